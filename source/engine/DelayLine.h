@@ -1,0 +1,71 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tambrel
+{
+
+// A circular buffer of past samples. Sized on the preparing thread only; writing and
+// reading never allocate.
+struct DelayLine
+{
+    std::vector<float> buffer;
+    int writeIndex = 0; // the slot the next sample goes to
+
+    // Sizes the line to length samples of silence, write position at the start.
+    void resize (int length)
+    {
+        buffer.assign (size_t (std::max (length, 2)), 0.0f);
+        writeIndex = 0;
+    }
+
+    // Silences the line; the write position stays where it is.
+    void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+
+    void write (float x) noexcept
+    {
+        buffer[size_t (writeIndex)] = x;
+        if (++writeIndex >= int (buffer.size()))
+            writeIndex = 0;
+    }
+
+    int size() const noexcept { return int (buffer.size()); }
+};
+
+// Feedback paths (reverb network, echo loop, envelopes) decay geometrically towards
+// zero and would otherwise spend their last seconds in subnormal numbers, which cost
+// a hundred times more on CPUs that do not flush them. Anything below -360 dBFS is
+// silence to every listener, so it is made exactly zero.
+inline float flushTiny (float x) noexcept
+{
+    return std::fabs (x) < 1.0e-18f ? 0.0f : x;
+}
+
+// The signal d samples back, linearly interpolated between neighbouring samples.
+// Read before writing the current sample, a delay of d gives exactly d samples.
+// The position is worked out in double so that long lines at high sample rates keep
+// sub-sample accuracy while a delay time glides.
+inline float readDelayLine (const DelayLine& line, float d) noexcept
+{
+    const int size = line.size();
+    double pos = double (line.writeIndex) - double (d);
+    if (pos < 0.0)
+    {
+        pos += size;
+        if (pos < 0.0)
+            pos = std::fmod (pos, double (size)) + size;
+    }
+    if (pos >= size)
+        pos -= size;
+    if (! (pos >= 0.0 && pos < size)) // a delay that is not a number reads the newest slot
+        pos = 0.0;
+    const int i = int (pos);
+    const float frac = std::clamp (float (pos - i), 0.0f, 1.0f);
+    const int next = i + 1 < size ? i + 1 : 0;
+    const float a = line.buffer[size_t (i)];
+    return a + (line.buffer[size_t (next)] - a) * frac;
+}
+
+} // namespace tambrel
