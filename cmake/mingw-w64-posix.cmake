@@ -33,3 +33,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # Keep try_compile projects on the same settings.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TAMBREL_MINGW_PREFIX)
+
+# The mingw runtime (libgcc, libstdc++, winpthread) is linked into every binary, so the
+# program and the plug-in import only DLLs that ship with Windows.
+set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

@@ -96,8 +96,11 @@ fetch_sources() {
         echo "$jpeg_dsc_sha256  $jpeg_dsc" | sha256sum -c --quiet || die "checksum of $jpeg_dsc"
     fi
     rm -rf "$src/png" "$src/jpeg"
-    dpkg-source -q -x "$png_dsc" "$src/png" >/dev/null || die "unpacking $png_dsc"
-    dpkg-source -q -x "$jpeg_dsc" "$src/jpeg" >/dev/null || die "unpacking $jpeg_dsc"
+    # dpkg-source checks the tarballs against the .dsc; it cannot check the uploaders'
+    # signatures without debian-keyring, which the apt-verified, pinned .dsc makes moot.
+    dpkg-source -x "$png_dsc" "$src/png" >"$cache/unpack.log" 2>&1 \
+        && dpkg-source -x "$jpeg_dsc" "$src/jpeg" >>"$cache/unpack.log" 2>&1 \
+        || { cat "$cache/unpack.log" >&2; die "unpacking the Debian sources"; }
 }
 
 build_libraries() {
@@ -140,16 +143,8 @@ toolchain=$(sha256sum "$repo/cmake/mingw-w64-posix.cmake" | cut -c1-16) recipe=3
     # that namespace's "boolean". The Windows jconfig.h skips its typedef once rpcndr.h
     # has declared ::boolean, which leaves the namespace without one; declare it always
     # (the same unsigned char, so the library's ABI is unchanged).
-    python3 - "$prefix/include/jconfig.h" <<'PY' || die "patching jconfig.h"
-import re, sys
-path = sys.argv[1]
-text = open(path).read()
-guarded = re.compile(r'#ifndef __RPCNDR_H__[^\n]*\ntypedef unsigned char boolean;\n#endif\n')
-if not guarded.search(text):
-    sys.exit("jconfig.h: the guarded boolean typedef was not found")
-text = guarded.sub('typedef unsigned char boolean;\n', text)
-open(path, 'w').write(text)
-PY
+    perl -0pi -e 's/#ifndef __RPCNDR_H__[^\n]*\ntypedef unsigned char boolean;\n#endif\n/typedef unsigned char boolean;\n/ or die "guarded boolean typedef not found\n"' \
+        "$prefix/include/jconfig.h" || die "patching jconfig.h"
     for f in lib/libpng16.a lib/libjpeg.a include/png.h include/jpeglib.h include/jpegint.h include/jconfig.h; do
         [[ -f "$prefix/$f" ]] || die "missing $prefix/$f after the library build"
     done

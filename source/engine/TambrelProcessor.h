@@ -63,6 +63,8 @@ public:
 
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
 
+    size_t getSendBusSize() const noexcept { return roomBusL.size(); }
+
     // ---- members shared with the editor (see the threading notes on each) ----
     std::atomic<int> editedPattern { 0 };   // written from host threads too (applySong)
     int selectedVoice = 0;
