@@ -44,4 +44,4 @@ fi
 
 export DEBIAN_FRONTEND=noninteractive
 "${run_as_root[@]}" apt-get update
-"${run_as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+"${run_as_root[@]}" apt-get install -y "${missing[@]}"

@@ -219,3 +219,59 @@ TEST (Processor, MasterMeterFallsByATenthEachBlockInSilence)
     p.processBlock (empty, midi);
     EXPECT_FLOAT_EQ (p.masterMeter.load(), 0.81f);
 }
+
+TEST (Processor, StateRoundTripRestoresDocumentVolumeAndProgram)
+{
+    TambrelProcessor source;
+    source.setCurrentProgram (3);
+    auto* volume = source.parameterState.getParameter ("volume");
+    volume->setValueNotifyingHost (volume->convertTo0to1 (-12.5f));
+    {
+        const juce::ScopedLock sl (source.modelLock);
+        source.song.patterns[2].steps[4][5] = Step { 99, 40, 3, -12, 30, true, false };
+        source.song.patterns[2].moves.push_back ({ 4, 5, param::pitch, 0.25f });
+        ++source.song.version;
+    }
+    source.commitEdit();
+
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    TambrelProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.getCurrentProgram(), 3);
+    EXPECT_NEAR (restored.parameterState.getRawParameterValue ("volume")->load(), -12.5f, 1e-4f);
+
+    juce::MemoryBlock again;
+    restored.getStateInformation (again);
+    EXPECT_EQ (state, again);
+
+    const juce::ScopedLock sl (restored.modelLock);
+    EXPECT_EQ (restored.song.kit.name, "Foundry");
+    EXPECT_EQ (restored.song.patterns[2].steps[4][5], (Step { 99, 40, 3, -12, 30, true, false }));
+    EXPECT_EQ (restored.song.patterns[2].moves.size(), 1u);
+}
+
+TEST (Processor, UnusableStateBlobsChangeNothing)
+{
+    TambrelProcessor p;
+    const auto before = versionOf (p);
+
+    juce::Random random (42);
+    juce::MemoryBlock noise (300);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = (char) random.nextInt (256);
+
+    juce::MemoryBlock wrongRoot;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Other"), wrongRoot);
+
+    const std::vector<juce::MemoryBlock> blobs { juce::MemoryBlock(), juce::MemoryBlock (8, true), noise, wrongRoot };
+    for (const auto& blob : blobs)
+    {
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (versionOf (p), before) << blob.getSize();
+        EXPECT_EQ (p.getCurrentProgram(), 0);
+    }
+    p.setStateInformation (nullptr, 0);
+    EXPECT_EQ (versionOf (p), before);
+}

@@ -25,6 +25,10 @@ target_link_libraries(tambrel_windows_system_libs INTERFACE
 
 target_link_libraries(Tambrel PUBLIC tambrel_windows_system_libs)
 
+# mingw's <cmath> declares M_PI and friends only on request; glibc always does, so code
+# that builds on Linux would otherwise fail here alone.
+target_compile_definitions(Tambrel PUBLIC _USE_MATH_DEFINES)
+
 # The smoke host: JUCE's own VST3 hosting, built for Windows like the plug-in.
 juce_add_console_app(tambrel_windows_smoke_host
     PRODUCT_NAME "TambrelWindowsSmokeHost")

@@ -1,6 +1,9 @@
 #include "engine/TambrelProcessor.h"
 
+#include "engine/MidiInput.h"
 #include "model/FactorySets.h"
+#include "model/PluginState.h"
+#include "model/SongXml.h"
 
 #include <cmath>
 
@@ -68,6 +71,8 @@ void TambrelProcessor::prepareToPlay (double sr, int maxBlock)
         meter.store (0.0f);
 
     transport.reset();
+    sequencer.setSampleRate (sr);
+    sequencer.resetSequencer();
 
     playingPattern.exchange (-1);
     playingStep.exchange (-1);
@@ -112,12 +117,26 @@ const juce::String TambrelProcessor::getProgramName (int index)
 }
 
 //==============================================================================
-void TambrelProcessor::getStateInformation (juce::MemoryBlock&)
+void TambrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    std::unique_ptr<juce::XmlElement> tree;
+    {
+        const juce::ScopedLock sl (modelLock);
+        tree = writeSongXml (song);
+    }
+
+    writePluginState (*tree, (double) volumeParameter->get(), currentProgram.load(), destData);
 }
 
-void TambrelProcessor::setStateInformation (const void*, int)
+void TambrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    auto restored = readPluginState (data, sizeInBytes);
+    if (! restored.has_value())
+        return;
+
+    volumeParameter->setValueNotifyingHost (volumeParameter->convertTo0to1 ((float) restored->volumeDb));
+    currentProgram.store (restored->program);
+    applySong (*restored->song);
 }
 
 //==============================================================================
@@ -300,7 +319,6 @@ void TambrelProcessor::takeAuditionRequests()
 void TambrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    juce::ignoreUnused (midi);
 
     const int n = buffer.getNumSamples();
 
@@ -321,6 +339,15 @@ void TambrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     currentBpm.store (block.info.bpm);
 
     blockEvents.clear();
+
+    selectPatternsFromMidi (midi, queuedPattern);
+
+    if (block.info.playing)
+        sequencer.runSequencer (*snapshot, block.info, n, blockEvents);
+    else
+        sequencer.stop();
+
+    appendDrumNotes (midi, n, isStandalone(), blockEvents);
 
     takeAuditionRequests();
 

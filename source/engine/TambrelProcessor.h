@@ -2,6 +2,7 @@
 
 #include "engine/AuditionQueue.h"
 #include "engine/BlockEvents.h"
+#include "engine/Sequencer.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/Transport.h"
 #include "model/Song.h"
@@ -112,6 +113,8 @@ private:
     std::vector<float> roomBusL, delayBusL, plateBusL, roomBusR, delayBusR, plateBusR;
 
     BlockEventList blockEvents;
+    Sequencer sequencer { SequencerLinks { queuedPattern, fillRequested, playingPattern, playingStep,
+                                           songPosition, playingAbsoluteStep, fillPlaying } };
     Transport transport;
     AuditionQueue auditionQueue;
     int auditionsTaken = 0;
