@@ -12,7 +12,7 @@
 # Environment:
 #   TAMBREL_WINDOWS_BUILD_DIR  build folder      (default: <repo>/build-windows)
 #   TAMBREL_MINGW_CACHE        library cache     (default: /var/cache/tambrel-mingw)
-#   JOBS                       parallel jobs     (default: 6)
+#   JOBS or TAMBREL_JOBS       parallel jobs     (default: 6)
 #   TAMBREL_SKIP_APT=1         skip the package step (everything is installed)
 
 set -euo pipefail
@@ -20,7 +20,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TAMBREL_WINDOWS_BUILD_DIR:-$repo/build-windows}"
 cache="${TAMBREL_MINGW_CACHE:-/var/cache/tambrel-mingw}"
-jobs="${JOBS:-6}"
+jobs="${JOBS:-${TAMBREL_JOBS:-6}}"
 triple=x86_64-w64-mingw32
 juce_dir=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
 
@@ -194,7 +194,7 @@ check_artefacts() {
     local out="$build_dir/Tambrel_artefacts/Release"
     local exe="$out/Standalone/Tambrel.exe"
     local vst3="$out/VST3/Tambrel.vst3/Contents/x86_64-win/Tambrel.vst3"
-    local host="$build_dir/tambrel_windows_smoke_host_artefacts/Release/TambrelWindowsSmokeHost.exe"
+    local host="$build_dir/tambrel_windows_smoke_host_artefacts/Release/tambrel_windows_smoke_host.exe"
     log "checking the artefacts"
     for f in "$exe" "$vst3" "$host"; do [[ -f "$f" ]] || die "missing $f"; done
     check_exports "$vst3"

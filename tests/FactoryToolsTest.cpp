@@ -91,8 +91,12 @@ TEST (FactoryTools, SingleSettersReturnTheSameSettingsAndLeaveOtherParametersAlo
     EXPECT_EQ (&returned, &s);
 
     for (int i = 0; i < param::count; ++i)
+    {
         if (i != param::hardness && i != param::click)
+        {
             EXPECT_EQ (s.params[(size_t) i], defaults.params[(size_t) i]) << voiceParamTable[i].key;
+        }
+    }
 
     EXPECT_FLOAT_EQ (s.params[param::hardness], 0.9f);
     EXPECT_FLOAT_EQ (s.params[param::click], 0.4f);

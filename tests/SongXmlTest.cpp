@@ -302,6 +302,7 @@ TEST (SongXmlReader, ClampsDefaultsAndDrops)
               EXPECT_EQ (s.roomDamp, -0.5f);
           } },
         { "room size infinite", "<Tambrel roomSize='inf'/>", [] (const Song& s) { EXPECT_EQ (s.roomSize, 0.35f); } },
+        { "room damp beyond float range", "<Tambrel roomDamp='-1e39'/>", [] (const Song& s) { EXPECT_EQ (s.roomDamp, 0.45f); } },
         { "bools by first letter", "<Tambrel songMode=' yes' loopSong='false'/>",
           [] (const Song& s) {
               EXPECT_TRUE (s.songMode);

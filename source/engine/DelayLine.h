@@ -68,4 +68,31 @@ inline float readDelayLine (const DelayLine& line, float d) noexcept
     return a + (line.buffer[size_t (next)] - a) * frac;
 }
 
+// A delay that stays put for a whole block, split once into whole samples and an
+// interpolation weight, so reading it costs no more than two loads. Reads exactly what
+// readDelayLine reads for the same delay.
+struct FixedTap
+{
+    int back = 1;            // slots behind the write position of the older sample
+    float weightNext = 0.0f; // share of the sample after it
+};
+
+inline FixedTap makeFixedTap (float d) noexcept
+{
+    const double whole = std::floor (double (d));
+    const float frac = float (double (d) - whole);
+    return frac > 0.0f ? FixedTap { int (whole) + 1, 1.0f - frac } : FixedTap { int (whole), 0.0f };
+}
+
+inline float readFixedTap (const DelayLine& line, FixedTap tap) noexcept
+{
+    const int size = line.size();
+    int i = line.writeIndex - tap.back;
+    if (i < 0)
+        i += size;
+    const int next = i + 1 < size ? i + 1 : 0;
+    const float a = line.buffer[size_t (i)];
+    return a + (line.buffer[size_t (next)] - a) * tap.weightNext;
+}
+
 } // namespace tambrel

@@ -36,83 +36,84 @@ void Exciter::start (int32_t exciterType, float vel, float h, float densityValue
     // A new seed per hit, so no two strokes of a voice rub, rattle or clap alike.
     rng = rng * 747796405u + 2891336453u;
 
+    // Times and lengths in double: a length of exactly 20 ms must give 960 samples at 48 kHz.
     const double fs = sampleRate;
     const float soft = 1.0f - h;
-    const float L = 0.005f * std::pow (400.0f, std::clamp (lengthValue, 0.0f, 1.0f)); // seconds
-    const float O = std::pow (std::max (0.05f, vel), -0.2f); // softer hits touch longer
+    const double L = 0.005 * std::pow (400.0, (double) std::clamp (lengthValue, 0.0f, 1.0f)); // seconds
+    const double O = std::pow ((double) std::max (0.05f, vel), -0.2); // softer hits touch longer
 
-    clickLength = std::max (8.0f, (float) ((0.0025f * soft + 0.0006f) * fs));
+    clickLength = (float) std::max (8.0, (0.0025 * soft + 0.0006) * fs);
     velocityPow = std::pow (vel, 1.5f);
-    clickCoef = onePoleCoef (1500.0f + 3000.0f * h, fs);
+    clickCoef = onePoleCoef (1500.0 + 3000.0 * h, fs);
 
     switch (type)
     {
         case exciterStick:
         {
-            const float S = std::max (1.0f, (float) ((0.012f * soft * soft * soft + 0.00005f) * O * fs));
-            pulseLength = S;
-            pulseAmp = vel * pi / (2.0f * S); // the half-sine's area equals the velocity
-            length = (int32_t) std::floor (std::max (clickLength, S)) + 2;
+            const double S = std::max (1.0, (0.012 * soft * soft * soft + 0.00005) * O * fs);
+            pulseLength = (float) S;
+            pulseAmp = vel * pi / (2.0f * pulseLength); // the half-sine's area equals the velocity
+            length = (int32_t) std::floor (std::max ((double) clickLength, S)) + 2;
             break;
         }
         case exciterHand:
         {
-            const float S = (float) ((0.006f * soft + 0.0025f) * O * fs);
-            pulseLength = S;
-            pulseAmp = vel * pi / (2.0f * S);
+            const double S = (0.006 * soft + 0.0025) * O * fs;
+            pulseLength = (float) S;
+            pulseAmp = vel * pi / (2.0f * pulseLength);
             clickLength = (float) (0.008 * fs); // the slap
             designBandPass (bandPass, 1400.0f + 2600.0f * h, 1.2f, fs);
-            length = (int32_t) std::floor (std::max ((float) (0.008 * fs), S)) + 2;
+            length = (int32_t) std::floor (std::max (0.008 * fs, S)) + 2;
             break;
         }
         case exciterBrush:
-            noiseCoef = onePoleCoef (1200.0f + 9000.0f * h, fs);
+            noiseCoef = onePoleCoef (1200.0 + 9000.0 * h, fs);
             length = (int32_t) std::floor (L * fs) + 1;
             break;
         case exciterBow:
             bowSpeed = 0.15f + 0.35f * vel;
             bowFriction = 0.01f + 0.06f * h;
             noiseCoef = onePoleCoef (3000.0, fs);
-            length = (int32_t) std::floor (std::max (L, 0.05f) * fs);
+            length = (int32_t) std::floor (std::max (L, 0.05) * fs);
             break;
         case exciterScrape:
             ridgeRate = 15.0f * std::pow (15.0f, densityValue); // ridges per second
             scrapePhase = 1.0f; // a ridge at the first sample
             ridgeCounter = 1 << 30; // idle until that ridge
-            ridgeLength = std::max (1.0f, (float) ((0.002f * soft + 0.0002f) * fs));
-            length = (int32_t) std::floor (std::max (L, 0.02f) * fs);
+            ridgeLength = (float) std::max (1.0, (0.002 * soft + 0.0002) * fs);
+            length = (int32_t) std::floor (std::max (L, 0.02) * fs);
             break;
         case exciterShaker:
             particles = (int32_t) std::floor (62.0f * densityValue) + 2;
-            shakeEnergyDecay = (float) std::exp (-6.9077554 / (std::max (L, 0.01f) * fs)); // -60 dB over L
-            particleDecay = (float) std::exp (-1.0 / ((0.003f * soft + 0.0004f) * fs));
+            shakeEnergyDecay = (float) std::exp (-6.9077554 / (std::max (L, 0.01) * fs)); // -60 dB over L
+            particleDecay = (float) std::exp (-1.0 / ((0.003 * soft + 0.0004) * fs));
             shakeEnergy = particleLevel = 0.0f;
             designBandPass (bandPass, 2500.0f + 5000.0f * h, 1.0f, fs);
-            length = (int32_t) std::floor ((L + 0.25f) * fs);
+            length = (int32_t) std::floor ((L + 0.25) * fs);
             break;
         case exciterClap:
         {
             bursts = std::clamp ((int32_t) std::floor (9.0f * densityValue) + 1, 1, maxBursts);
             burstStart[0] = 0;
             for (int b = 1; b < bursts; ++b) // several hands, 9 to 13 ms apart
-                burstStart[b] = burstStart[b - 1] + (int32_t) std::floor ((0.009f + 0.004f * nextUnit (rng)) * fs);
+                burstStart[b] = burstStart[b - 1] + (int32_t) std::floor ((0.009 + 0.004 * nextUnit (rng)) * fs);
             tailStart = (int32_t) std::floor (0.007 * fs) + burstStart[bursts - 1];
-            burstDecay = (float) std::exp (-1.0 / ((0.004f * soft + 0.0035f) * fs));
+            burstDecay = (float) std::exp (-1.0 / ((0.004 * soft + 0.0035) * fs));
             clapSmoothing = (float) (1.0 - std::exp (-1.0 / (0.0004 * fs)));
-            const float Lc = std::clamp (L, 0.03f, 2.0f);
+            const double Lc = std::clamp (L, 0.03, 2.0);
             tailDecay = (float) std::exp (-3.45 / (Lc * fs));
             tailEnvelope = burstEnvelope = clapEnvelope = 0.0f;
             designBandPass (bandPass, 850.0f + 900.0f * h, 1.6f, fs);
-            length = tailStart + (int32_t) std::floor ((2.0f * Lc + 0.01f) * fs);
+            length = tailStart + (int32_t) std::floor ((2.0 * Lc + 0.01) * fs);
             break;
         }
         case exciterPluck:
-            noiseCoef = onePoleCoef (400.0f + 14000.0f * h * h, fs);
+            noiseCoef = onePoleCoef (400.0 + 14000.0 * h * h, fs);
             pulseAmp = vel;
-            length = (int32_t) std::floor ((0.006f * soft + 0.0012f) * fs) + 1;
+            length = (int32_t) std::floor ((0.006 * soft + 0.0012) * fs) + 1;
             break;
         case exciterNoise:
-            noiseCoef = onePoleCoef (1200.0f + 9000.0f * h, fs);
+            noiseCoef = onePoleCoef (1200.0 + 9000.0 * h, fs);
             pulseAmp = vel;
             length = (int32_t) std::floor (L * fs) + 1;
             break;

@@ -90,6 +90,30 @@ namespace
         }
         return (float) (best / W);
     }
+
+    // Weights the buffer in place (leaving the squared weighted samples) and returns the
+    // mean square of its loudest 50 ms; peak takes the largest unweighted sample too.
+    float weighInPlace (float* buffer, int length, double fs, float& peak) noexcept
+    {
+        Weighting weighting (fs);
+        for (int i = 0; i < length; ++i)
+        {
+            const float x = buffer[i];
+            peak = std::max (peak, std::abs (x));
+            const float y = weighting.process (x);
+            buffer[i] = y * y;
+        }
+        return loudestWindowMeanSquare (buffer, length, fs);
+    }
+}
+
+float measureLoudness (const float* samples, int length, double sampleRate, float& peak)
+{
+    peak = 0.0f;
+    if (length <= 0)
+        return 0.0f;
+    std::vector<float> work (samples, samples + length);
+    return std::sqrt (weighInPlace (work.data(), length, sampleRate, peak));
 }
 
 int calibrationRenderLength (const VoiceSettings& voice) noexcept
@@ -140,16 +164,7 @@ float renderCalibrationHit (CalibrationSetup& setup, const VoiceSettings& voice,
         for (int pos = 0; pos < length && engine.active; pos += renderRun)
             engine.render (buffer + pos, std::min (renderRun, length - pos), nullptr);
 
-        Weighting weighting (setup.sampleRate);
-        for (int i = 0; i < length; ++i)
-        {
-            const float x = buffer[i];
-            peak = std::max (peak, std::abs (x));
-            const float y = weighting.process (x);
-            buffer[i] = y * y;
-        }
-
-        sum += 0.5 * (double) loudestWindowMeanSquare (buffer, length, setup.sampleRate);
+        sum += 0.5 * (double) weighInPlace (buffer, length, setup.sampleRate, peak);
     }
 
     return (float) std::sqrt (sum);

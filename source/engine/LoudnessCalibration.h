@@ -29,6 +29,10 @@ struct CalibrationSetup
     std::vector<float> buffer;
 };
 
+// The calibration's measure of a signal: the RMS of its loudest 50 ms after the loudness
+// weighting; peak takes the largest absolute sample.
+float measureLoudness (const float* samples, int length, double sampleRate, float& peak);
+
 // Samples at 48 kHz one calibration hit of this voice renders: 0.3 s for short sounds,
 // more only for voices that excite long (brush, bow, scrape, shaker, noise) or feed
 // themselves back.

@@ -186,7 +186,18 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
     const float ce = float (std::exp (-double (twoPiF * 14000.0f * std::pow (0.25f, damp)) / fs));
     const float cd = float (1.0 - std::exp (-double (twoPiF * 9000.0f * std::pow (2.0f / 9.0f, damp)) / fs));
     const float earlyGain = plate ? 0.0f : 0.9f;
-    const float plateTapDelay = float (0.012 * fs + 1.0);
+
+    // Every delay holds still for the block: split each once.
+    const FixedTap plateTap = makeFixedTap (float (0.012 * fs + 1.0));
+    FixedTap earlyTaps[2][maxTaps];
+    for (int mic = 0; mic < 2; ++mic)
+        for (int t = 0; t < tapCount[mic]; ++t)
+            earlyTaps[mic][t] = makeFixedTap (taps[mic][t].delay);
+    FixedTap diffuserTaps[4], lineTaps[8];
+    for (int d = 0; d < 4; ++d)
+        diffuserTaps[d] = makeFixedTap (diffuserDelay[d]);
+    for (int m = 0; m < 8; ++m)
+        lineTaps[m] = makeFixedTap (lineDelay[m]);
 
     for (int s = 0; s < n; ++s)
     {
@@ -197,7 +208,7 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
         float eL, eR;
         if (plate)
         {
-            eL = eR = 0.7f * readDelayLine (preDelay, plateTapDelay);
+            eL = eR = 0.7f * readFixedTap (preDelay, plateTap);
         }
         else
         {
@@ -206,7 +217,7 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
             {
                 float sum = 0.0f;
                 for (int t = 0; t < tapCount[mic]; ++t)
-                    sum += readDelayLine (preDelay, taps[mic][t].delay) * taps[mic][t].gain;
+                    sum += readFixedTap (preDelay, earlyTaps[mic][t]) * taps[mic][t].gain;
                 sums[mic] = sum;
             }
             earlyState[0] = flushTiny ((earlyState[0] - sums[0]) * ce + sums[0]);
@@ -219,7 +230,7 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
         float u = (eL + eR) * 0.5f;
         for (int d = 0; d < 4; ++d)
         {
-            const float v = readDelayLine (diffusers[d], diffuserDelay[d]);
+            const float v = readFixedTap (diffusers[d], diffuserTaps[d]);
             const float w = flushTiny (u + diffusion * v);
             diffusers[d].write (w);
             u = v - diffusion * w;
@@ -229,7 +240,7 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
         float f[8];
         for (int m = 0; m < 8; ++m)
         {
-            const float read = g[m] * readDelayLine (lines[m], lineDelay[m]);
+            const float read = g[m] * readFixedTap (lines[m], lineTaps[m]);
             dampState[m] = flushTiny (dampState[m] + (read - dampState[m]) * cd);
             f[m] = dampState[m];
         }

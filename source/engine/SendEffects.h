@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SendBuses.h"
+
 #include "engine/GlueCompressor.h"
 #include "engine/Reverb.h"
 #include "engine/TempoDelay.h"
@@ -43,16 +45,6 @@ SendSettings sendSettingsOf (const Document& song) noexcept
     return s;
 }
 
-// The six send buses of one block, each holding at least the block's samples.
-struct SendBuses
-{
-    float* roomL;
-    float* roomR;
-    float* delayL;
-    float* delayR;
-    float* plateL;
-    float* plateR;
-};
 
 // The master stage before the volume: room reverb, tempo delay and plate reverb on
 // their send buses, their returns into the stereo mix, then the glue compressor.

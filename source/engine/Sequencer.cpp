@@ -70,6 +70,7 @@ void Sequencer::stop() noexcept
 void Sequencer::locate (const Song& d, double pos) noexcept
 {
     count = 0;
+    lastScheduledGrid = -1.0e300;
     st.sequenceEnded = false;
     st.cycleIsFill = false;
     pos = pos > 0.0 ? pos : 0.0; // also turns a NaN into the start
@@ -199,6 +200,7 @@ void Sequencer::scheduleStep (const Song& d, double bpm) noexcept
     const Pattern& p = patternAt (d, st.cyclePattern);
     const double stepLen = 1.0 / stepsPerBeat (p.resolution);
     const double grid = st.cycleStart + st.stepIndex * stepLen;
+    lastScheduledGrid = grid;
 
     if (count < scheduleCapacity)
     {
@@ -250,6 +252,12 @@ void Sequencer::catchUpWithGrid (const Song& d, double blockStart) noexcept
         st.laneOffset = (int32_t) (((int64_t) st.laneOffset + skipped) % (int64_t) laneOffsetWrap);
     }
     st.stepIndex = firstStepAtOrAfter (blockStart - st.cycleStart, spb, len);
+
+    // Steps up to the look-ahead are already in the schedule, laid out by the old
+    // pattern; start after them so no grid position sounds twice.
+    const double afterScheduled = std::floor ((lastScheduledGrid - st.cycleStart) * spb + 1e-6) + 1.0;
+    if (afterScheduled > st.stepIndex)
+        st.stepIndex = (int32_t) std::min (afterScheduled, (double) len);
 }
 
 void Sequencer::publish (const ScheduledEvent& marker, bool songMode) noexcept
@@ -303,6 +311,12 @@ void Sequencer::collectDueEvents (const Song& d, const TransportInfo& t, double 
 
 int Sequencer::runSequencer (const Song& d, const TransportInfo& t, int n, BlockEventList& out) noexcept
 {
+    if (! t.playing)
+    {
+        stop();
+        return 0;
+    }
+
     // A host that hands over a position or tempo that is not a number gets silence,
     // not a schedule computed from garbage.
     if (! std::isfinite (t.positionBeats) || ! std::isfinite (t.bpm) || t.bpm <= 0.0)

@@ -62,6 +62,7 @@ public:
     // One playing block of numSamples samples: locates on a start or a jump,
     // schedules up to the look-ahead, appends the hits due in this block to out
     // and publishes the playhead. Returns the number of events appended (<= 432).
+    // A transport that does not play runs stop() instead.
     int runSequencer (const Song& song, const TransportInfo& transport, int numSamples, BlockEventList& out) noexcept;
 
     // A block in which the transport does not play: drops what was scheduled
@@ -93,6 +94,7 @@ private:
     SequencerLinks links;
     double sampleRate = 48000.0;
     SequencerState st;
+    double lastScheduledGrid = -1.0e300; // grid of the newest step in the schedule; none after a locate
     std::array<ScheduledEvent, scheduleCapacity> events {};
     int count = 0;
 };

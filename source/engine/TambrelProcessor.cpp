@@ -1,5 +1,6 @@
 #include "engine/TambrelProcessor.h"
 
+#include "engine/LoudnessCalibration.h"
 #include "engine/MidiInput.h"
 #include "model/FactorySets.h"
 #include "model/PluginState.h"
@@ -21,10 +22,6 @@ namespace
             juce::AudioParameterFloatAttributes().withLabel ("dB")));
         return layout;
     }
-
-    // Stand-ins until the loudness calibration lands.
-    void calibrateVoice (VoiceSettings&) noexcept {}
-    void calibrateKit (Kit&) noexcept {}
 
     // Silence at -60 dB and below; otherwise the decibel value as a float gain.
     float masterGainForDecibels (float decibels) noexcept
@@ -54,16 +51,42 @@ TambrelProcessor::~TambrelProcessor()
 
 int TambrelProcessor::latencyForSampleRate (double sr) noexcept
 {
-    return std::max (8, (int) std::lround (0.0015 * sr));
+    return Limiter::lengthForSampleRate (sr);
 }
 
 void TambrelProcessor::prepareToPlay (double sr, int maxBlock)
 {
     sampleRate = sr;
 
+    for (int i = 0; i < numVoices; ++i)
+    {
+        auto& voice = voices[(size_t) i];
+        voice.prepare (sr);
+        // Even and odd voices draw from different noise sequences, so two voices with
+        // the same settings hit together do not cancel or double exactly.
+        const auto odd = (uint32_t) (i % 2);
+        voice.exciter.rng = 7u + 40503u * odd;
+        voice.voiceRng = 1u + 2654435761u * odd;
+    }
+
     const auto busSize = (size_t) std::max (maxBlock, 32);
     for (auto* bus : { &roomBusL, &delayBusL, &plateBusL, &roomBusR, &delayBusR, &plateBusR })
         bus->assign (busSize, 0.0f);
+
+    for (auto& eq : channelEqs)
+        eq.prepare (sr);
+
+    sendEffects.prepare (sr);
+    limiter.prepare (sr);
+
+    for (auto& voice : voices)
+        voice.reset();
+    sendEffects.reset();
+    for (auto& eq : channelEqs)
+        eq.clearState();
+    limiter.reset();
+    mixer.prepare (sr);
+    glueGain.store (1.0f);
 
     engineVersion = -1;
 
@@ -189,22 +212,33 @@ void TambrelProcessor::timerCallback()
     editPending = false;
 
     const juce::ScopedLock sl (modelLock);
-    bool anyChanged = false;
+
+    std::array<int, numVoices> changed {};
+    std::array<VoiceSettings*, numVoices> toCalibrate {};
+    int numChanged = 0;
 
     for (int i = 0; i < numVoices; ++i)
     {
-        auto& voice = song.kit.voices[(size_t) i];
-
-        if (modelParametersDiffer (voice, calibratedVoices[(size_t) i]))
+        if (modelParametersDiffer (song.kit.voices[(size_t) i], calibratedVoices[(size_t) i]))
         {
-            calibrateVoice (voice);
-            calibratedVoices[(size_t) i] = voice;
-            anyChanged = true;
+            changed[(size_t) numChanged] = i;
+            toCalibrate[(size_t) numChanged] = &song.kit.voices[(size_t) i];
+            ++numChanged;
         }
     }
 
-    if (! anyChanged)
+    if (numChanged == 0)
         return;
+
+    // The voices are independent, so they are calibrated side by side; the gains are
+    // the same as one at a time.
+    calibrateVoices (toCalibrate.data(), numChanged);
+
+    for (int k = 0; k < numChanged; ++k)
+    {
+        const auto i = (size_t) changed[(size_t) k];
+        calibratedVoices[i] = song.kit.voices[i];
+    }
 
     ++song.version;
     snapshots.publishSnapshot (song);
@@ -236,7 +270,7 @@ void TambrelProcessor::applySong (const Song& newSong)
 void TambrelProcessor::calibrateAllVoices()
 {
     const juce::ScopedLock sl (modelLock);
-    calibrateKit (song.kit);
+    tambrel::calibrateAllVoices (song.kit.voices);
     for (int i = 0; i < numVoices; ++i)
         calibratedVoices[(size_t) i] = song.kit.voices[(size_t) i];
 }
@@ -379,10 +413,20 @@ void TambrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     for (auto* bus : { &roomBusL, &delayBusL, &plateBusL, &roomBusR, &delayBusR, &plateBusR })
         std::fill_n (bus->begin(), n, 0.0f);
 
+    for (int i = 0; i < numVoices; ++i)
+        channelEqs[(size_t) i].update (snapshot->kit.voices[(size_t) i].params);
+
     renderEvents (*snapshot, buffer, n);
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    glueGain.store (sendEffects.process (sendSettingsOf (*snapshot), block.info.bpm, sendBuses(), left, right, n));
 
     for (int ch = 0; ch < 2; ++ch)
         buffer.applyGain (ch, 0, n, gain);
+
+    limiter.process (left, right, n);
 
     float peak = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
@@ -395,12 +439,75 @@ void TambrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     auditionsTaken = 0;
 }
 
-void TambrelProcessor::refreshSoundingVoices (const Song&)
+SendBuses TambrelProcessor::sendBuses() noexcept
 {
+    return { roomBusL.data(), roomBusR.data(), delayBusL.data(), delayBusR.data(), plateBusL.data(), plateBusR.data() };
 }
 
-void TambrelProcessor::renderEvents (const Song&, juce::AudioBuffer<float>&, int)
+void TambrelProcessor::refreshSoundingVoices (const Song& snapshot)
 {
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = voices[(size_t) v];
+        if (! voice.active)
+            continue;
+
+        const VoiceSettings previous = voice.settings;
+        auto& settings = voice.settings;
+        settings = snapshot.kit.voices[(size_t) v];
+
+        // The hit's own moves and variation stay what they were at the hit.
+        for (int m = 0; m < voice.hit.moveCount; ++m)
+        {
+            const auto& move = voice.hit.moves[m];
+            if (move.param >= 0 && move.param < param::count)
+                settings.params[(size_t) move.param] = move.value;
+        }
+
+        for (const auto& vary : voice.varyOffsets)
+        {
+            auto& value = settings.params[(size_t) vary.param];
+            value = juce::jlimit (0.0f, 1.0f, value + vary.offset);
+        }
+
+        if (settings.body != previous.body)
+        {
+            voice.reset();
+            voice.design();
+        }
+        else if (settings.exciter != previous.exciter
+                 || ! (settings.calibration[0] == previous.calibration[0])
+                 || modelParametersDiffer (settings, previous))
+        {
+            voice.design();
+            voice.updateModes();
+        }
+    }
+}
+
+void TambrelProcessor::renderEvents (const Song& snapshot, juce::AudioBuffer<float>& buffer, int n)
+{
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    const auto sends = sendBuses();
+
+    int w = 0;
+    int e = 0;
+
+    while (w < n)
+    {
+        while (e < blockEvents.count && blockEvents[e].offset <= w)
+            triggerWithChoke (voices.data(), mixer.muteGains.data(), blockEvents[e++], snapshot);
+
+        int end = e < blockEvents.count ? std::min (n, std::max (w + 1, (int) blockEvents[e].offset)) : n;
+        end = std::min (end, w + mixer.samplesLeftInWindow());
+
+        mixer.mixVoices (voices.data(), channelEqs.data(), snapshot, left + w, right + w, sends, w, end - w);
+        w = end;
+    }
+
+    while (e < blockEvents.count)
+        triggerWithChoke (voices.data(), mixer.muteGains.data(), blockEvents[e++], snapshot);
 }
 
 } // namespace tambrel

@@ -2,6 +2,11 @@
 
 #include "engine/AuditionQueue.h"
 #include "engine/BlockEvents.h"
+#include "engine/ChannelEq.h"
+#include "engine/Limiter.h"
+#include "engine/SendEffects.h"
+#include "engine/VoiceEngine.h"
+#include "engine/VoiceMixer.h"
 #include "engine/Sequencer.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/Transport.h"
@@ -105,10 +110,16 @@ private:
     void renderEvents (const Song& snapshot, juce::AudioBuffer<float>& buffer, int numSamples);
     std::optional<HostPosition> readHostPosition();
     void takeAuditionRequests();
+    SendBuses sendBuses() noexcept;
 
     double sampleRate = 48000.0;
     bool prepared = false;
+    std::array<VoiceEngine, numVoices> voices;
     int64_t engineVersion = -1;
+    VoiceMixer mixer { voiceMeters.data() };
+    std::array<ChannelEq, numVoices> channelEqs;
+    SendEffects sendEffects;
+    Limiter limiter;
 
     std::vector<float> roomBusL, delayBusL, plateBusL, roomBusR, delayBusR, plateBusR;
 

@@ -74,7 +74,11 @@ void CouplingGuard::closeWindow (float sendEnergy, bool struck, bool anyCoupledS
     reference = (float) (reference * perWindow);
 
     if (sendEnergy > ceilingRatio * reference)
+    {
         couplingGain *= turnDown;
+        if (couplingGain < 0.000001f)
+            couplingGain = 0.0f; // fully open loop, and no denormal crawl on the way
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

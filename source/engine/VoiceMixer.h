@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SendBuses.h"
+
 #include "model/Song.h"
 
 #include <array>
@@ -12,16 +14,6 @@ namespace tambrel
 class VoiceEngine;
 class ChannelEq;
 
-// The six stereo send buses of one block, each pointing at the block's first sample.
-struct SendBuses
-{
-    float* roomL = nullptr;
-    float* roomR = nullptr;
-    float* delayL = nullptr;
-    float* delayR = nullptr;
-    float* plateL = nullptr;
-    float* plateR = nullptr;
-};
 
 // Keeps the sympathetic coupling between voices from feeding itself forever.
 //

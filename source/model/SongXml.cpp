@@ -163,6 +163,14 @@ namespace
         return (float) std::clamp (readReal (e, name, (double) defaultValue), 0.0, 1.0);
     }
 
+    // For the float fields that are stored unclamped: a number beyond the float
+    // range would become infinity, so it counts as absent as well.
+    float readFloat (const juce::XmlElement& e, const char* name, float defaultValue)
+    {
+        const double value = readReal (e, name, (double) defaultValue);
+        return std::abs (value) <= (double) std::numeric_limits<float>::max() ? (float) value : defaultValue;
+    }
+
     void readRootAttributes (const juce::XmlElement& root, Song& song)
     {
         song.tempo = std::clamp (readReal (root, "tempo", 120.0), 30.0, 300.0);
@@ -170,8 +178,8 @@ namespace
         song.humanize = readUnit (root, "humanize", 0.2f);
         song.songMode = root.getBoolAttribute ("songMode", false);
         song.loopSong = root.getBoolAttribute ("loopSong", true);
-        song.roomSize = (float) readReal (root, "roomSize", 0.35f);
-        song.roomDamp = (float) readReal (root, "roomDamp", 0.45f);
+        song.roomSize = readFloat (root, "roomSize", 0.35f);
+        song.roomDamp = readFloat (root, "roomDamp", 0.45f);
         // A stray high bit in "solos" would silence every lane with nothing on screen to clear it.
         song.mutes = (uint32_t) readInt (root, "mutes", 0) & laneMask;
         song.solos = (uint32_t) readInt (root, "solos", 0) & laneMask;

@@ -3,7 +3,9 @@
 // right identity, offers its six factory sets, reports its latency, keeps its state
 // and turns a drum note into audio. scripts/windows-smoke.sh runs it under wine.
 //
-// Usage: TambrelWindowsSmokeHost <path to Tambrel.vst3 bundle> [--require-sound]
+// Usage: tambrel_windows_smoke_host <Tambrel.vst3 module> [--require-sound]
+// (the module is Tambrel.vst3/Contents/x86_64-win/Tambrel.vst3: JUCE 7's VST3 host on
+// Windows opens the file inside the bundle, not the bundle folder.)
 // Exit code 0 when every check passed, 1 when one failed, 2 when the plug-in could
 // not be loaded at all.
 
@@ -176,7 +178,7 @@ int main (int argc, char* argv[])
 {
     if (argc < 2)
     {
-        std::cout << "usage: TambrelWindowsSmokeHost <Tambrel.vst3> [--require-sound]" << std::endl;
+        std::cout << "usage: tambrel_windows_smoke_host <Tambrel.vst3 module> [--require-sound]" << std::endl;
         return 2;
     }
 

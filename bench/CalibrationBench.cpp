@@ -1,0 +1,80 @@
+// Wall time of the loudness calibration, which holds the model lock while a set loads, a
+// host restores its state or instantiates the plug-in. Target: a kit of sixteen long
+// voices in under 150 ms.
+
+#include "engine/LoudnessCalibration.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+namespace
+{
+
+using namespace tambrel;
+
+// The slowest kind of voice to calibrate: bells that ring 12 s and feed themselves back,
+// so every measurement renders the full 1.5 s.
+std::array<VoiceSettings, numVoices> longKit()
+{
+    std::array<VoiceSettings, numVoices> kit;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        auto& v = kit[(size_t) i];
+        v.body = bodyBell;
+        v.params[param::decay] = 1.0f;
+        v.params[param::feedback] = 0.35f + 0.02f * (float) i;
+        v.params[param::pitch] = 0.2f + 0.03f * (float) i;
+    }
+    return kit;
+}
+
+// A mixed kit of one voice per body, the sort a factory set holds.
+std::array<VoiceSettings, numVoices> mixedKit()
+{
+    std::array<VoiceSettings, numVoices> kit;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        auto& v = kit[(size_t) i];
+        v.body = i % bodyCount;
+        v.exciter = (i * 7) % exciterCount;
+        v.params[param::pitch] = 0.15f + 0.04f * (float) i;
+    }
+    return kit;
+}
+
+void BM_CalibrateAllVoices_LongBells (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto kit = longKit();
+        calibrateAllVoices (kit);
+        benchmark::DoNotOptimize (kit);
+    }
+}
+BENCHMARK (BM_CalibrateAllVoices_LongBells)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+void BM_CalibrateAllVoices_MixedKit (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto kit = mixedKit();
+        calibrateAllVoices (kit);
+        benchmark::DoNotOptimize (kit);
+    }
+}
+BENCHMARK (BM_CalibrateAllVoices_MixedKit)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+// One long voice on one thread: the floor of the parallel figure.
+void BM_CalibrateVoice_LongBell (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto v = longKit()[0];
+        calibrateVoice (v);
+        benchmark::DoNotOptimize (v);
+    }
+}
+BENCHMARK (BM_CalibrateVoice_LongBell)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+} // namespace
