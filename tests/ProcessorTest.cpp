@@ -173,7 +173,22 @@ TEST (Processor, PrepareClearsThePlayheadEvenWhileTheTransportRuns)
 
 TEST (Processor, StandaloneNeverAsksTheHost)
 {
+    struct PlayingHost : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (90.0);
+            info.setPpqPosition (4.0);
+            return info;
+        }
+    } host;
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     TambrelProcessor p;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    p.setPlayHead (&host);
     p.prepareToPlay (48000.0, 64);
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
@@ -274,4 +289,47 @@ TEST (Processor, UnusableStateBlobsChangeNothing)
     }
     p.setStateInformation (nullptr, 0);
     EXPECT_EQ (versionOf (p), before);
+}
+
+TEST (Processor, TheTimerRecalibratesOnlyChangedSoundModelsAndOnlyOnceEditsPause)
+{
+    TambrelProcessor p;
+
+    auto edit = [&p] (int paramIndex, float value)
+    {
+        {
+            const juce::ScopedLock sl (p.modelLock);
+            p.song.kit.voices[2].params[(size_t) paramIndex] = value;
+            ++p.song.version;
+        }
+        p.commitEdit();
+    };
+    auto calibrationOfVoice2 = [&p]
+    {
+        const juce::ScopedLock sl (p.modelLock);
+        return p.song.kit.voices[2].calibration;
+    };
+
+    // Level, pan and sends are after the calibrated voice: nothing to do at the timer.
+    edit (param::level, 0.3f);
+    edit (param::pan, 0.1f);
+    const auto afterMixEdits = versionOf (p);
+    juce::Thread::sleep (130);
+    p.timerCallback();
+    EXPECT_EQ (versionOf (p), afterMixEdits);
+
+    // A pitch change: not while edits keep coming, then once, at the first quiet tick.
+    const auto before = calibrationOfVoice2();
+    edit (param::pitch, 0.8f);
+    p.timerCallback();
+    EXPECT_EQ (versionOf (p), afterMixEdits + 1);
+
+    juce::Thread::sleep (130);
+    p.timerCallback();
+    EXPECT_EQ (versionOf (p), afterMixEdits + 2);
+    EXPECT_NE (calibrationOfVoice2(), before);
+    EXPECT_EQ (p.snapshots.pending()->kit.voices[2].calibration, calibrationOfVoice2());
+
+    p.timerCallback();
+    EXPECT_EQ (versionOf (p), afterMixEdits + 2);
 }

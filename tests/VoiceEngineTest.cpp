@@ -226,6 +226,27 @@ TEST (VoiceEngine, TheSameHitsIntoTwoFreshEnginesGiveBitIdenticalOutput)
     }
 }
 
+TEST (VoiceEngine, HowTheOutputIsCutIntoRunsMovesNoSample)
+{
+    for (int body : { (int) bodyCymbal, (int) bodyTube, (int) bodySpringRing, (int) bodyPlate })
+    {
+        const auto v = makeVoice (body, exciterScrape, { { param::wires, 0.5f }, { param::clamp, 0.4f }, { param::tension, 0.2f },
+                                                         { param::feedback, 0.5f }, { param::rivets, 0.7f } });
+        auto run = [&] (int runLength) {
+            VoiceEngine engine;
+            engine.prepare (fs);
+            engine.trigger (v, makeHit (1.0f));
+            std::vector<float> out (24000, 0.0f);
+            for (size_t pos = 0; pos < out.size(); pos += (size_t) runLength)
+                engine.render (out.data() + pos, (int) std::min<size_t> ((size_t) runLength, out.size() - pos), nullptr);
+            return out;
+        };
+        const auto whole = run (32);
+        EXPECT_EQ (whole, run (1)) << bodyNames[body];
+        EXPECT_EQ (whole, run (7)) << bodyNames[body];
+    }
+}
+
 TEST (VoiceEngine, VaryChangesEachHitSlightlyAndVaryZeroRepeatsTheBody)
 {
     auto v = makeVoice (bodyMembrane, exciterPluck, { { param::pitch, 0.4f } });

@@ -102,8 +102,11 @@ public:
     std::atomic<bool> hostTempoActive { false };
     std::atomic<double> transportBeats { 0.0 };
 
-private:
+    // Every 100 ms on the message thread: frees old snapshots and recalibrates the voices
+    // whose sound model changed, once the edits have paused.
     void timerCallback() override;
+
+private:
 
     // Audio-thread stages of one block.
     void refreshSoundingVoices (const Song& snapshot);
