@@ -56,15 +56,16 @@ void BM_RoomReverb (benchmark::State& state) { reverbBlock (state, false); }
 void BM_PlateReverb (benchmark::State& state) { reverbBlock (state, true); }
 
 // Silent blocks once a tail has run out: with subnormal numbers in the feedback paths
-// this would cost many times a busy block on CPUs without flush-to-zero. arg 0: the
-// tail's last second (still ringing), arg 1: ten seconds later (all zeros).
+// this would cost many times a busy block on CPUs without flush-to-zero. The argument
+// is the time since the hit in tenths of a second: 2 still rings, 35 is where an
+// unflushed tail of the smallest room sits in subnormal numbers, 100 is long gone.
 void BM_RoomReverbSilenceAfterTail (benchmark::State& state)
 {
     Reverb reverb;
     reverb.prepare (fs);
     std::vector<float> l (blockSize, 0.0f), r (blockSize, 0.0f);
     l[0] = r[0] = 1.0f;
-    const int warmBlocks = int ((state.range (0) == 0 ? 0.2 : 10.0) * fs / blockSize);
+    const int warmBlocks = int (double (state.range (0)) * 0.1 * fs / blockSize);
     for (int b = 0; b < warmBlocks; ++b)
     {
         reverb.process (l.data(), r.data(), blockSize, 0.0f, 0.45f);
@@ -151,7 +152,7 @@ void BM_SixteenChannelEqs (benchmark::State& state)
 
 BENCHMARK (BM_RoomReverb);
 BENCHMARK (BM_PlateReverb);
-BENCHMARK (BM_RoomReverbSilenceAfterTail)->Arg (0)->Arg (1);
+BENCHMARK (BM_RoomReverbSilenceAfterTail)->Arg (2)->Arg (35)->Arg (100);
 BENCHMARK (BM_MasterStage);
 BENCHMARK (BM_Limiter);
 BENCHMARK (BM_SixteenChannelEqs);

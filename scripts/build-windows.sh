@@ -11,7 +11,8 @@
 #
 # Environment:
 #   TAMBREL_WINDOWS_BUILD_DIR  build folder      (default: <repo>/build-windows)
-#   TAMBREL_MINGW_CACHE        library cache     (default: /var/cache/tambrel-mingw)
+#   TAMBREL_MINGW_CACHE        library cache     (default: /var/cache/tambrel-mingw as root,
+#                              else ~/.cache/tambrel-mingw)
 #   JOBS or TAMBREL_JOBS       parallel jobs     (default: 6)
 #   TAMBREL_SKIP_APT=1         skip the package step (everything is installed)
 
@@ -19,7 +20,8 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TAMBREL_WINDOWS_BUILD_DIR:-$repo/build-windows}"
-cache="${TAMBREL_MINGW_CACHE:-/var/cache/tambrel-mingw}"
+if [[ $(id -u) -eq 0 ]]; then default_cache=/var/cache/tambrel-mingw; else default_cache="$HOME/.cache/tambrel-mingw"; fi
+cache="${TAMBREL_MINGW_CACHE:-$default_cache}"
 jobs="${JOBS:-${TAMBREL_JOBS:-6}}"
 triple=x86_64-w64-mingw32
 juce_dir=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
@@ -205,7 +207,12 @@ check_artefacts() {
 
 start=$(date +%s)
 install_packages
+mkdir -p "$cache"
+# One library build at a time per cache, should two builds start together.
+exec 9>"$cache/.lock"
+flock 9
 build_libraries
+flock -u 9
 configure_and_build
 check_artefacts
 log "done in $(( $(date +%s) - start )) s"

@@ -19,7 +19,7 @@ constexpr double fs = 48000.0;
 // Six send buses and a stereo output of one block, silent.
 struct Block
 {
-    explicit Block (int n) : n (n), bus (6, std::vector<float> (size_t (n), 0.0f)), outL (size_t (n), 0.0f), outR (size_t (n), 0.0f) {}
+    explicit Block (int length) : n (length), bus (6, std::vector<float> (size_t (length), 0.0f)), outL (size_t (length), 0.0f), outR (size_t (length), 0.0f) {}
 
     SendBuses buses()
     {

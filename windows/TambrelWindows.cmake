@@ -30,8 +30,7 @@ target_link_libraries(Tambrel PUBLIC tambrel_windows_system_libs)
 target_compile_definitions(Tambrel PUBLIC _USE_MATH_DEFINES)
 
 # The smoke host: JUCE's own VST3 hosting, built for Windows like the plug-in.
-juce_add_console_app(tambrel_windows_smoke_host
-    PRODUCT_NAME "TambrelWindowsSmokeHost")
+juce_add_console_app(tambrel_windows_smoke_host)
 
 target_sources(tambrel_windows_smoke_host PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/../tests/host/windows/WindowsSmokeHost.cpp")

@@ -3,8 +3,7 @@
 
 #include "engine/VoiceEngine.h"
 
-#include "engine/ModalBank.h"
-#include "engine/ModeMath.h"
+#include "engine/ModeKernels.h"
 #include "engine/ModeTables.h"
 #include "engine/NoiseGenerator.h"
 
@@ -318,27 +317,19 @@ void VoiceEngine::updateModes() noexcept
         return;
     }
 
-    dampingMultiplier = mult;
-    const float ref = std::max (omega0, 0.000001f);
-    const float clampDamping = 30.0f * clampAmount * clampAmount;
-    const float g = glide;
-    const int count = modeCount;
-    const float* __restrict omega = modeOmega;
-    const float* __restrict decay = modeDecay;
-    float* __restrict cosOut = modeCos;
-    float* __restrict sinOut = modeSin;
-
     // The clamp damps the pitch mode up to 31 times faster and the higher modes less.
-    for (int i = 0; i < count; ++i)
-    {
-        const float theta = g * omega[i];
-        const float r = modemath::expNonPositive (-(clampDamping / ((omega[i] / ref - 1.0f) * 0.5f + 1.0f) + 1.0f) * decay[i] * mult);
-        float s, c;
-        modemath::sinCosHalfTurn (std::min (theta, pi), s, c);
-        const bool audible = theta < 3.01592898f; // a mode glided past 0.96 pi is muted
-        cosOut[i] = audible ? r * c : 0.0f;
-        sinOut[i] = audible ? r * s : 0.0f;
-    }
+    dampingMultiplier = mult;
+    ModeUpdate u;
+    u.omega = modeOmega;
+    u.decay = modeDecay;
+    u.cosCoef = modeCos;
+    u.sinCoef = modeSin;
+    u.count = modeCount;
+    u.glide = glide;
+    u.reference = std::max (omega0, 0.000001f);
+    u.clampDamping = 30.0f * clampAmount * clampAmount;
+    u.multiplier = mult;
+    updateModeCoefficients (u);
 }
 
 void VoiceEngine::sixteenSampleUpdate() noexcept
@@ -376,16 +367,14 @@ void VoiceEngine::sixteenSampleUpdate() noexcept
 
 float VoiceEngine::modalStep (float force) noexcept
 {
-    const auto sums = runModalBank<false> (force, paddedModeCount, modeX, modeY, modeCos, modeSin,
-                                           modeInGain, modeOutGain, nullptr);
+    const auto sums = runModalBank (force, { modeX, modeY, modeCos, modeSin, modeInGain, modeOutGain, nullptr, paddedModeCount });
     prevContact = sums.contact;
     return sums.out;
 }
 
 float VoiceEngine::cymbalStep (float force, float cal0) noexcept
 {
-    const auto sums = runModalBank<true> (force, paddedModeCount, modeX, modeY, modeCos, modeSin,
-                                          modeInGain, modeOutGain, modeLowOut);
+    const auto sums = runModalBank (force, { modeX, modeY, modeCos, modeSin, modeInGain, modeOutGain, modeLowOut, paddedModeCount });
     prevContact = sums.contact;
 
     // The energy of the low modes spills into the high ones as noise: the wash of a

@@ -133,7 +133,19 @@ int run (const juce::String& bundlePath, bool requireSound)
                   juce::String (plugin->getLatencySamples()));
 
     // The state written by one instance, restored into a fresh one, must come back
-    // byte for byte: a host's saved project relies on exactly that.
+    // byte for byte: a host's saved project relies on exactly that. The saved instance
+    // is moved away from the defaults first (another factory set, another volume), so a
+    // restore that did nothing would show.
+    const int savedProgram = 3;
+    plugin->setCurrentProgram (savedProgram);
+    juce::AudioProcessorParameter* volume = nullptr;
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (64) == "Volume")
+            volume = parameter;
+    checks.check (volume != nullptr, "a \"Volume\" parameter");
+    if (volume != nullptr)
+        volume->setValueNotifyingHost (0.5f);
+
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
     checks.check (state.getSize() > 0, "state is not empty", juce::String ((int) state.getSize()) + " bytes");
@@ -145,12 +157,16 @@ int run (const juce::String& bundlePath, bool requireSound)
         second->getStateInformation (again);
         checks.check (again == state, "state round trip gives identical bytes",
                       juce::String ((int) state.getSize()) + " -> " + juce::String ((int) again.getSize()) + " bytes");
+        checks.check (second->getCurrentProgram() == savedProgram, "restored state keeps the program",
+                      second->getProgramName (second->getCurrentProgram()));
     }
     else
     {
         checks.check (false, "second instance for the state round trip", error);
     }
 
+    if (volume != nullptr)
+        volume->setValueNotifyingHost (volume->getDefaultValue());
     const auto render = renderDrumNote (*plugin, 48000.0, 512);
     checks.check (render.finite, "drum note renders finite audio");
     const juce::String soundDetail = "peak " + juce::String (render.peak, 6)
