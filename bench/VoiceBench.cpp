@@ -3,6 +3,7 @@
 //
 //   VoiceBench/WorstCase: sixteen cymbals with all 96 modes, tension away from 0.5 so every
 //                         mode's coefficients are recomputed every 16 samples.
+//   VoiceBench/WorstCaseClamped: the same with clamp 0.2, which adds the per-sample buzz.
 //   VoiceBench/MixedKit:  one voice of every body, with a spread of exciters and body noises.
 
 #include "engine/VoiceEngine.h"
@@ -28,12 +29,12 @@ namespace
         return v;
     }
 
-    std::vector<VoiceSettings> worstCaseKit()
+    std::vector<VoiceSettings> worstCaseKit (float clamp)
     {
         std::vector<VoiceSettings> kit;
         for (int d = 0; d < numVoices; ++d) // low enough that all 96 cymbal modes stay below 0.46 fs
             kit.push_back (voice (bodyCymbal, exciterStick, { { param::pitch, 0.25f + 0.01f * (float) d }, { param::decay, 0.85f },
-                                                              { param::tension, 0.9f }, { param::clamp, 0.2f } }));
+                                                              { param::tension, 0.9f }, { param::clamp, clamp } }));
         return kit;
     }
 
@@ -94,9 +95,11 @@ namespace
                                                            benchmark::Counter::kIsIterationInvariantRate);
     }
 
-    void WorstCase (benchmark::State& state) { renderVoices (state, worstCaseKit()); }
+    void WorstCase (benchmark::State& state) { renderVoices (state, worstCaseKit (0.0f)); }
+    void WorstCaseClamped (benchmark::State& state) { renderVoices (state, worstCaseKit (0.2f)); }
     void MixedKit (benchmark::State& state) { renderVoices (state, mixedKit()); }
 }
 
 BENCHMARK (WorstCase)->Name ("VoiceBench/WorstCase")->Arg (64)->Arg (512);
+BENCHMARK (WorstCaseClamped)->Name ("VoiceBench/WorstCaseClamped")->Arg (64)->Arg (512);
 BENCHMARK (MixedKit)->Name ("VoiceBench/MixedKit")->Arg (64)->Arg (512);

@@ -25,6 +25,17 @@ juce::MemoryBlock envelopeAround (const juce::String& xml)
     return blob;
 }
 
+// The envelope written by hand, for text that no XmlElement would produce.
+juce::MemoryBlock rawEnvelope (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 std::optional<RestoredState> restore (const juce::MemoryBlock& blob)
 {
     return readPluginState (blob.getData(), (int) blob.getSize());
@@ -123,6 +134,9 @@ TEST (PluginState, UnusableBlobsAreRejected)
     juce::MemoryBlock badMagic (good);
     static_cast<char*> (badMagic.getData())[0] ^= 1;
 
+    juce::MemoryBlock brokenUtf8 (rawEnvelope ("<Tambrel name='xx'/>"));
+    static_cast<unsigned char*> (brokenUtf8.getData())[8 + 15] = 0xf0; // a lead byte with no continuation
+
     const std::pair<const char*, juce::MemoryBlock> blobs[] = {
         { "empty", juce::MemoryBlock() },
         { "eight bytes of a good state", eightBytes },
@@ -131,8 +145,12 @@ TEST (PluginState, UnusableBlobsAreRejected)
         { "stored length zero", zeroLength },
         { "text cut in half", truncatedText },
         { "another root element", envelopeAround ("<Song tempo='90'/>") },
+        { "text that would hang the parser", rawEnvelope ("<Tambrel><?x?>t</Tambrel>") },
+        { "text that is not UTF-8", brokenUtf8 },
         { "set file without envelope", juce::MemoryBlock (songText (Song()).toRawUTF8(), songText (Song()).getNumBytesAsUTF8()) },
     };
+
+    ASSERT_TRUE (restore (rawEnvelope ("<Tambrel tempo='90'/>")).has_value()); // the hand-made envelope is sound
 
     for (const auto& [what, blob] : blobs)
     {

@@ -26,7 +26,9 @@ std::unique_ptr<Song> readText (const juce::String& xml)
     EXPECT_NE (tree, nullptr) << xml;
 
     if (tree != nullptr)
+    {
         EXPECT_TRUE (readSongXml (*tree, *song)) << xml;
+    }
 
     return song;
 }
@@ -292,6 +294,12 @@ TEST (SongXmlReader, ClampsDefaultsAndDrops)
         { "tempo NaN", "<Tambrel tempo='nan'/>", [] (const Song& s) { EXPECT_EQ (s.tempo, 120.0); } },
         { "tempo infinite", "<Tambrel tempo='-inf'/>", [] (const Song& s) { EXPECT_EQ (s.tempo, 120.0); } },
         { "tempo overflowing", "<Tambrel tempo='1e999'/>", [] (const Song& s) { EXPECT_EQ (s.tempo, 120.0); } },
+        { "exponent too long for the framework's reader", "<Tambrel tempo='1e99999999999' humanize='0.5e-00000000000000001' roomSize='2E+0000000000000000000000001'/>",
+          [] (const Song& s) {
+              EXPECT_EQ (s.tempo, 120.0);
+              EXPECT_EQ (s.humanize, 0.05f);
+              EXPECT_EQ (s.roomSize, 20.0f);
+          } },
         { "swing bounds", "<Tambrel swing='10'/>", [] (const Song& s) { EXPECT_EQ (s.swing, 50); } },
         { "swing upper", "<Tambrel swing='99'/>", [] (const Song& s) { EXPECT_EQ (s.swing, 75); } },
         { "humanize bounds", "<Tambrel humanize='2'/>", [] (const Song& s) { EXPECT_EQ (s.humanize, 1.0f); } },
@@ -468,6 +476,31 @@ TEST (SongXmlReader, RefusesAnotherRootAndChangesNothing)
         SCOPED_TRACE (xml);
         EXPECT_FALSE (readSongXml (*juce::parseXML (xml), *song));
         EXPECT_EQ (asText (*song), before);
+    }
+}
+
+TEST (SongXmlReader, ParsesSetFileTextButRefusesWhatHangsTheParser)
+{
+    const auto setFile = asText (Song());
+
+    const std::pair<juce::String, bool> cases[] = {
+        { setFile, true },
+        { "<Tambrel/>", true },
+        { " \r\n<?xml version=\"1.0\"?><Tambrel><!-- a comment --></Tambrel>", true },
+        { "not XML at all", false },
+        { "<?xml version=\"1.0\"", false },
+        // The framework's parser would loop forever on these two.
+        { "<Tambrel><?x?>t</Tambrel>", false },
+        { "<!DOCTYPE a [<!ENTITY e \"<b>&#60;?x?>t</b>\">]><Tambrel>&e;</Tambrel>", false },
+        { "<?xml version=\"1.0\"?><Tambrel><Kit><?pi?>text</Kit></Tambrel>", false },
+        // A broken multi-byte sequence: the framework's string code reads past its end.
+        { juce::String::fromUTF8 ("<Tambrel name=\"\xf0\"/>", 19), false },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE ("case " + std::to_string (i)); // not the text: the broken one can't be printed safely
+        EXPECT_EQ (parseSongXmlText (cases[i].first) != nullptr, cases[i].second);
     }
 }
 

@@ -50,6 +50,29 @@ TEST (VoiceEngine, BodiesSoundTheirFundamentalAtTheSetPitch)
     }
 }
 
+TEST (VoiceEngine, PitchHoldsAtEverySampleRateAndAfterTheRateDrops)
+{
+    // One engine is prepared at each rate in turn, from high to low: the waveguide's lines
+    // shrink, and a write position left over from the higher rate must not outlive them.
+    VoiceEngine engine;
+    for (double rate : { 192000.0, 96000.0, 44100.0, 22050.0 })
+        for (int body : { (int) bodyMembrane, (int) bodyString, (int) bodyTube })
+        {
+            engine.prepare (rate);
+            const auto v = makeVoice (body, exciterStick, { { param::pitch, 0.35f }, { param::decay, 0.6f }, { param::tone, 0.8f } });
+            engine.trigger (v, makeHit (1.0f));
+            std::vector<float> out ((size_t) (0.5 * rate), 0.0f);
+            for (size_t pos = 0; pos < out.size(); pos += 32)
+                engine.render (out.data() + pos, (int) std::min<size_t> (32, out.size() - pos), nullptr);
+
+            // Resample the measurement to the helpers' 48 kHz by measuring against a scaled pitch.
+            const double f = pitchHzFor (0.35f) * fs / rate;
+            const double measured = peakFrequency (out, (size_t) (0.05 * rate), (size_t) (0.4 * rate), f);
+            EXPECT_NEAR (centsBetween (measured, f), 0.0, 5.0) << bodyNames[body] << " at " << rate << " Hz";
+            EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float s) { return std::isfinite (s); }));
+        }
+}
+
 TEST (VoiceEngine, TubeSoundsAnOddHarmonicSeriesOnItsPitch)
 {
     for (float p : { 0.25f, 0.45f })
@@ -200,6 +223,29 @@ TEST (VoiceEngine, CouplingInputKeepsAQuietVoiceAlive)
     for (int run = 0; run < 2 * 48000 / 32; ++run)
         engine.render (out.data(), 32, input.data());
     EXPECT_TRUE (engine.active) << "a coupling input above 0.00001 must keep the voice sounding";
+}
+
+TEST (VoiceEngine, WiresAndRivetsSoundOnlyWhileTheBodyMovesEnough)
+{
+    // A membrane draws nothing else from the voice's noise, so a noise that never sounds
+    // leaves the output exactly as it is without it.
+    struct Case { const char* what; int param; float amount; float velocity; bool heard; };
+    const Case cases[] = {
+        { "slack wires, soft hit", param::wires, 0.2f, 0.05f, false }, // threshold 0.26
+        { "slack wires, hard hit", param::wires, 0.2f, 1.0f, true },
+        { "tight wires, soft hit", param::wires, 1.0f, 0.05f, true },  // threshold 0.02
+        { "rivets, whisper", param::rivets, 1.0f, 0.0005f, false },    // never above 0.006
+        { "rivets, hard hit", param::rivets, 1.0f, 1.0f, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto plain = makeVoice (bodyMembrane, exciterStick, { { param::pitch, 0.3f }, { param::decay, 0.5f } });
+        auto noisy = plain;
+        noisy.params[(size_t) c.param] = c.amount;
+        const auto a = renderHit (plain, 0.4, c.velocity);
+        const auto b = renderHit (noisy, 0.4, c.velocity);
+        EXPECT_EQ (a != b, c.heard) << c.what << " (peak " << peakOf (a) << ")";
+    }
 }
 
 // ---- determinism -------------------------------------------------------------------------

@@ -14,13 +14,13 @@ namespace tambrel
 //
 // Both run on SSE, or on AVX when the processor has it (chosen once at start-up), or as
 // plain code elsewhere. All paths do the same single-precision operations in the same
-// order, with one partial sum per lane of eight added in a fixed order and no fused
-// multiply-adds, so they give bit-identical results on every machine.
+// order: the bank keeps sixteen partial sums (eight lanes, even and odd groups of eight
+// modes) added in a fixed order at the end, and nothing is fused into multiply-adds, so
+// every path gives bit-identical results on every machine.
 struct ModalBankSums
 {
     float out = 0.0f;     // sum of y' x outGain
     float contact = 0.0f; // sum of x' x inGain
-    float low = 0.0f;     // sum of y' x lowOut (only when lowOut is given)
 };
 
 struct ModalBankData
@@ -31,7 +31,8 @@ struct ModalBankData
     const float* sinCoef;
     const float* inGain;
     const float* outGain;
-    const float* lowOut;   // may be null: no low sum
+    const float* spill;    // null, or added to x scaled by spillAmount before the sample
+    float spillAmount;
     int paddedCount;       // a multiple of 8
 };
 
@@ -40,19 +41,30 @@ ModalBankSums runModalBank (float force, const ModalBankData& bank) noexcept;
 struct ModeUpdate
 {
     const float* omega;    // radians per sample, before the glide
-    const float* decay;    // ln 1000 / T60 in samples
+    const float* rate;     // the exponent of the per-sample decay before the damping multiplier (<= 0)
     float* cosCoef;
     float* sinCoef;
-    int count;
+    int count;             // a multiple of 8 (padding modes have omega and rate 0)
     float glide;
-    float reference;       // the pitch mode's omega
-    float clampDamping;    // 30 clamp^2
     float multiplier;      // dead stroke and choke damping
 };
 
-// cos = r cos(theta), sin = r sin(theta) with theta = glide omega and
-// r = exp(-(clampDamping / ((omega / reference - 1) 0.5 + 1) + 1) decay multiplier);
+// cos = r cos(theta), sin = r sin(theta) with theta = glide omega and r = exp(rate multiplier);
 // a mode glided to 0.96 pi or above is muted (both 0).
 void updateModeCoefficients (const ModeUpdate& u) noexcept;
+
+// The instruction sets a kernel can run on. The engine uses the best one the processor
+// has; the others exist so that tests can hold every path against the portable one.
+enum class KernelSet
+{
+    portable,
+    sse,
+    avx,
+    avx512
+};
+
+bool isKernelSetAvailable (KernelSet set) noexcept;
+ModalBankSums runModalBankOn (KernelSet set, float force, const ModalBankData& bank) noexcept;
+void updateModeCoefficientsOn (KernelSet set, const ModeUpdate& u) noexcept;
 
 } // namespace tambrel

@@ -232,11 +232,20 @@ void VoiceEngine::storeModes (const ModeList& list, float T, float k, float J) n
         modeCos[i] = modeSin[i] = modeInGain[i] = modeOutGain[i] = modeOmega[i] = modeDecay[i] = 0.0f;
     }
 
+    // The decay exponent of each mode: the clamp damps the pitch mode up to 31 times
+    // faster and the higher modes less.
+    const float clampAmount = settings.params[param::clamp];
+    const float clampDamping = 30.0f * clampAmount * clampAmount;
+    const float ref = std::max (omega0, 0.000001f);
+    for (int i = 0; i < maxModes; ++i)
+        modeRate[i] = i < modeCount ? -(clampDamping / ((modeOmega[i] / ref - 1.0f) * 0.5f + 1.0f) + 1.0f) * modeDecay[i] : 0.0f;
+    pendingSpill = 0.0f;
+
     const int nl = std::min (lowModeCount, modeCount);
+    spillFromMode = nl;
     float admittance = 0.0f;
     for (int i = 0; i < maxModes; ++i)
     {
-        modeLowOut[i] = i < nl ? modeOutGain[i] : 0.0f;
         modeSpill[i] = (i >= nl && i < modeCount) ? modeInGain[i] : 0.0f;
         if (i < modeCount)
             admittance += modeInGain[i] * modeInGain[i];
@@ -291,7 +300,7 @@ void VoiceEngine::designSpringRing (float T) noexcept
 
     // Where the hit lands on the ring, spread wider by a softer beater.
     const float c = (float) ringMasses * strikePosition();
-    ringContactMass = std::clamp ((int32_t) std::floor (c), 0, ringMasses - 1);
+    ringContactMass = (int32_t) std::clamp (std::floor (c), 0.0f, (float) (ringMasses - 1));
     const float spread = (1.0f - p[param::hardness]) * 3.0f + 0.7f;
     const float w2 = spread * spread;
     for (int m = 0; m < ringMasses; ++m)
@@ -317,23 +326,21 @@ void VoiceEngine::updateModes() noexcept
         return;
     }
 
-    // The clamp damps the pitch mode up to 31 times faster and the higher modes less.
     dampingMultiplier = mult;
     ModeUpdate u;
     u.omega = modeOmega;
-    u.decay = modeDecay;
+    u.rate = modeRate;
     u.cosCoef = modeCos;
     u.sinCoef = modeSin;
-    u.count = modeCount;
+    u.count = paddedModeCount;
     u.glide = glide;
-    u.reference = std::max (omega0, 0.000001f);
-    u.clampDamping = 30.0f * clampAmount * clampAmount;
     u.multiplier = mult;
     updateModeCoefficients (u);
 }
 
 void VoiceEngine::sixteenSampleUpdate() noexcept
 {
+    applyPendingSpill();
     energy *= energyDecay;
     feedbackEnvelope *= feedbackDecay;
 
@@ -342,14 +349,10 @@ void VoiceEngine::sixteenSampleUpdate() noexcept
     {
         const int nl = lowModeCount <= 0 ? 0 : std::min (lowModeCount, modeCount);
         float low = 0.0f, high = 0.0f;
-        for (int i = 0; i < modeCount; ++i)
-        {
-            const float e = (modeX[i] * modeX[i] + modeY[i] * modeY[i]) * modeOutGain[i] * modeOutGain[i];
-            if (i < nl)
-                low += e;
-            else
-                high += e;
-        }
+        for (int i = 0; i < nl; ++i)
+            low += (modeX[i] * modeX[i] + modeY[i] * modeY[i]) * modeOutGain[i] * modeOutGain[i];
+        for (int i = nl; i < modeCount; ++i)
+            high += (modeX[i] * modeX[i] + modeY[i] * modeY[i]) * modeOutGain[i] * modeOutGain[i];
         rattleTarget = (2.5f * settings.params[param::clamp] * std::sqrt (low) + std::sqrt (high))
                      * (body == bodyCymbal ? 0.9f : 0.2f);
     }
@@ -367,28 +370,41 @@ void VoiceEngine::sixteenSampleUpdate() noexcept
 
 float VoiceEngine::modalStep (float force) noexcept
 {
-    const auto sums = runModalBank (force, { modeX, modeY, modeCos, modeSin, modeInGain, modeOutGain, nullptr, paddedModeCount });
+    const auto sums = runModalBank (force, { modeX, modeY, modeCos, modeSin, modeInGain, modeOutGain, nullptr, 0.0f,
+                                             paddedModeCount });
     prevContact = sums.contact;
     return sums.out;
 }
 
 float VoiceEngine::cymbalStep (float force, float cal0) noexcept
 {
-    const auto sums = runModalBank (force, { modeX, modeY, modeCos, modeSin, modeInGain, modeOutGain, modeLowOut, paddedModeCount });
+    // The previous sample's spill is added to the high modes inside the bank, just before
+    // they are read, which is the same arithmetic as adding it at the end of that sample.
+    const auto sums = runModalBank (force, { modeX, modeY, modeCos, modeSin, modeInGain, modeOutGain, modeSpill, pendingSpill,
+                                             paddedModeCount });
     prevContact = sums.contact;
 
     // The energy of the low modes spills into the high ones as noise: the wash of a
     // cymbal builds up after the hit.
-    const float L = cal0 * sums.low;
+    float lowSum = 0.0f;
+    for (int i = 0; i < spillFromMode; ++i)
+        lowSum += modeY[i] * modeOutGain[i];
+    const float L = cal0 * lowSum;
     const float L2 = L * L;
-    const float R = nextBipolar (voiceRng) * (0.4f + settings.params[param::hardness]) * 0.02f * L2 / (L2 + 1.0f)
-                  / std::max (cal0, 0.0001f);
+    pendingSpill = nextBipolar (voiceRng) * (0.4f + settings.params[param::hardness]) * 0.02f * L2 / (L2 + 1.0f)
+                 / std::max (cal0, 0.0001f);
+    return sums.out;
+}
+
+void VoiceEngine::applyPendingSpill() noexcept
+{
+    if (pendingSpill == 0.0f)
+        return;
     float* __restrict X = modeX;
     const float* __restrict spill = modeSpill;
     for (int i = 0; i < paddedModeCount; ++i)
-        X[i] += R * spill[i];
-
-    return sums.out;
+        X[i] += pendingSpill * spill[i];
+    pendingSpill = 0.0f;
 }
 
 float VoiceEngine::waveguideStep (float force, float loopGainNow) noexcept

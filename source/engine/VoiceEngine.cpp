@@ -61,6 +61,10 @@ void VoiceEngine::prepare (double newSampleRate)
     loopWrite = 0;
     combWrite = 0;
 
+    // The body-noise filters must be retuned for the new rate.
+    tunedWireTone = tunedWireDecay = tunedBuzzCentre = tunedClamp = -1.0f;
+    rivetsTuned = false;
+
     ringHighPassCoef = (float) std::exp (-twoPi * 12.0 / newSampleRate);
     dcCoef = (float) std::exp (-twoPi * 8.0 / newSampleRate);
 
@@ -96,6 +100,7 @@ void VoiceEngine::reset() noexcept
     prevContact = 0.0f;
     ringHighPassState = 0.0f;
     glide = 1.0f;
+    pendingSpill = 0.0f;
 }
 
 void VoiceEngine::trigger (const VoiceSettings& voiceSettings, const VoiceHit& newHit) noexcept
@@ -188,26 +193,36 @@ void VoiceEngine::render (float* out, int n, const float* couplingIn) noexcept
     const float coupleGain = 0.004f * p[param::couple];
     const bool coupled = couplingIn != nullptr && coupleGain > 0.0f;
 
-    // Body noises: retuned once per call, as their parameters can change between calls.
+    // Body noises: tuned to the current parameters, which can change between calls (the
+    // filters are only redesigned when what they depend on has changed).
     const float wires = p[param::wires];
-    if (wires > 0.0f)
+    if (wires > 0.0f && (p[param::wireTone] != tunedWireTone || p[param::decay] != tunedWireDecay))
     {
-        designBandPass (wiresBandPass, 1500.0f + 7000.0f * p[param::wireTone], 0.8f, sampleRate);
-        wiresDecay = (float) std::exp (-1.0 / ((0.05f * p[param::decay] + 0.018f) * sampleRate));
+        tunedWireTone = p[param::wireTone];
+        tunedWireDecay = p[param::decay];
+        designBandPass (wiresBandPass, 1500.0f + 7000.0f * tunedWireTone, 0.8f, sampleRate);
+        wiresDecay = (float) std::exp (-1.0 / ((0.05f * tunedWireDecay + 0.018f) * sampleRate));
     }
     const float rivets = p[param::rivets];
-    if (rivets > 0.0f)
+    if (rivets > 0.0f && ! rivetsTuned)
     {
+        rivetsTuned = true;
         designBandPass (rivetBandPass1, 4300.0f, 2.5f, sampleRate);
         designBandPass (rivetBandPass2, 7600.0f, 2.5f, sampleRate);
         rivetDecay = (float) std::exp (-1.0 / (0.0012 * sampleRate));
     }
     const float clampAmount = p[param::clamp];
-    float buzzRelease = 0.0f, buzzAmount = 0.0f;
+    float buzzAmount = 0.0f;
     if (clampAmount > 0.0f)
     {
-        designBandPass (buzzBandPass, std::clamp (20.0f * pitchHz, 4000.0f, 11000.0f), 0.6f, sampleRate);
-        buzzRelease = (float) std::exp (-1.0 / (((1.0f - clampAmount) * 0.05f + 0.012f) * sampleRate));
+        const float centre = std::clamp (20.0f * pitchHz, 4000.0f, 11000.0f);
+        if (centre != tunedBuzzCentre || clampAmount != tunedClamp)
+        {
+            tunedBuzzCentre = centre;
+            tunedClamp = clampAmount;
+            designBandPass (buzzBandPass, centre, 0.6f, sampleRate);
+            buzzRelease = (float) std::exp (-1.0 / (((1.0f - clampAmount) * 0.05f + 0.012f) * sampleRate));
+        }
         buzzAmount = (1.0f - 0.6f * clampAmount) * std::sqrt (clampAmount);
     }
 
@@ -302,7 +317,7 @@ void VoiceEngine::render (float* out, int n, const float* couplingIn) noexcept
 
         out[i] += y;
 
-        if (std::abs (y) < 0.00003f && ! exciter.active && (! coupled || std::abs (couplingIn[i]) < 0.00001f))
+        if (std::abs (y) < 0.00003f && ! exciter.active && (couplingIn == nullptr || std::abs (couplingIn[i]) < 0.00001f))
         {
             silentSamples += 1.0f;
             if (silentSamples > silenceLimit)
@@ -316,6 +331,8 @@ void VoiceEngine::render (float* out, int n, const float* couplingIn) noexcept
             silentSamples = 0.0f;
         }
     }
+
+    applyPendingSpill();
 }
 
 void triggerWithChoke (VoiceEngine* voices, float* muteGains, const BlockEvent& event, const Song& song) noexcept

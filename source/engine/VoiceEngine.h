@@ -111,17 +111,24 @@ public:
 
     // ---- derived by design(), so the per-sample loops need not recompute them ----
     int32_t paddedModeCount = 0;                // modeCount rounded up to whole groups
-    alignas (64) float modeLowOut[maxModes] {}; // modeOutGain of the low modes, 0 elsewhere (cymbal)
+    int32_t spillFromMode = 0;                  // the cymbal's first high mode: min(lowModeCount, modeCount)
     alignas (64) float modeSpill[maxModes] {};  // modeInGain of the high modes, 0 elsewhere (cymbal)
+    alignas (64) float modeRate[maxModes] {};   // exponent of the per-sample decay before damping
+    float pendingSpill = 0.0f;                  // cymbal noise not yet added to modeX (see cymbalStep)
     float pitchHz = 0.0f;
     float ringDrive[ringMasses] {};             // the strike's spread over the ring's masses
     int32_t ringContactMass = 0;
+    // What the body-noise filters were last tuned for; they are retuned only when it changes.
+    float tunedWireTone = -1.0f, tunedWireDecay = -1.0f, tunedBuzzCentre = -1.0f, tunedClamp = -1.0f;
+    bool rivetsTuned = false;
+    float buzzRelease = 0.0f;
 
 private:
     void storeModes (const ModeList& list, float T, float k, float J) noexcept;
     void designWaveguide (float T) noexcept;
     void designSpringRing (float T) noexcept;
     void sixteenSampleUpdate() noexcept;
+    void applyPendingSpill() noexcept;
     float strikePosition() const noexcept;
 
     float modalStep (float force) noexcept;

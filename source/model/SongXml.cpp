@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace tambrel
@@ -154,7 +155,10 @@ namespace
     // pass any clamp and spread into the mix, so it counts as absent.
     double readReal (const juce::XmlElement& e, const char* name, double defaultValue)
     {
-        const double value = e.getDoubleAttribute (name, defaultValue);
+        if (! e.hasAttribute (name))
+            return defaultValue;
+
+        const double value = parseXmlReal (e.getStringAttribute (name));
         return std::isfinite (value) ? value : defaultValue;
     }
 
@@ -340,6 +344,34 @@ namespace
 } // namespace
 
 //==============================================================================
+std::unique_ptr<juce::XmlElement> parseSongXmlText (const juce::String& text)
+{
+    // The framework's string iteration trusts the UTF-8 it walks: a truncated
+    // multi-byte sequence makes it step past the end of the text.
+    const char* raw = text.toRawUTF8();
+
+    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+        return nullptr;
+
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    // The leading declaration is the only processing instruction a set file has.
+    if (p.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
+    {
+        const int end = p.indexOf (juce::CharPointer_ASCII ("?>"));
+
+        if (end < 0)
+            return nullptr;
+
+        p += end + 2;
+    }
+
+    if (p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0 || text.containsIgnoreCase ("<!DOCTYPE"))
+        return nullptr;
+
+    return juce::parseXML (text);
+}
+
 int parseXmlInt (const juce::String& text) noexcept
 {
     auto p = text.getCharPointer().findEndOfWhitespace();
@@ -367,6 +399,49 @@ int parseXmlInt (const juce::String& text) noexcept
         return (int) -value;
 
     return (int) std::min (value, (int64_t) std::numeric_limits<int>::max());
+}
+
+double parseXmlReal (const juce::String& text)
+{
+    constexpr int maxExponentDigits = 6;
+    juce::String safe;
+    int copied = 0;
+    const int length = text.length();
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto c = text[i];
+
+        if (c != 'e' && c != 'E')
+            continue;
+
+        int digits = i + 1;
+
+        if (digits < length && (text[digits] == '-' || text[digits] == '+'))
+            ++digits;
+
+        while (digits < length && text[digits] == '0')
+            ++digits;
+
+        int end = digits;
+
+        while (end < length && juce::CharacterFunctions::isDigit (text[end]))
+            ++end;
+
+        if (end - digits > maxExponentDigits)
+        {
+            safe << text.substring (copied, digits) << juce::String ("999999");
+            copied = end;
+        }
+
+        i = end - 1;
+    }
+
+    if (copied == 0)
+        return text.getDoubleValue();
+
+    safe << text.substring (copied);
+    return safe.getDoubleValue();
 }
 
 std::unique_ptr<juce::XmlElement> writeSongXml (const Song& song)

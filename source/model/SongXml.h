@@ -20,9 +20,26 @@ std::unique_ptr<juce::XmlElement> writeSongXml (const Song& song);
 // anything malformed falls back to its default or is dropped, and it returns true.
 bool readSongXml (const juce::XmlElement& root, Song& song);
 
+// Parses set-file text with the framework's XML parser; nothing when the text
+// is not XML. Two things a set file never holds are refused unparsed, because
+// the framework's parser loops forever on a processing instruction followed by
+// text inside an element, and a document type can smuggle one in through an
+// entity: a processing instruction ("<?...?>") anywhere but as the leading XML
+// declaration, and a "<!DOCTYPE". Text that is not valid UTF-8 is refused too:
+// the framework's string code reads past the end of a broken multi-byte
+// sequence. Otherwise a damaged set file or host state could hang or crash
+// the program.
+std::unique_ptr<juce::XmlElement> parseSongXmlText (const juce::String& text);
+
 // Reads an integer as juce::String::getIntValue does (leading blanks, an
 // optional '-', digits up to the first non-digit, no digits = 0), saturating
 // at the int range instead of overflowing. Used for every integer attribute.
 int parseXmlInt (const juce::String& text) noexcept;
+
+// Reads a real number as juce::String::getDoubleValue does ("nan" and "inf"
+// included), with any exponent longer than six digits shortened first: the
+// framework's reader overflows an int on such an exponent, where the value
+// can only be zero or infinite anyway.
+double parseXmlReal (const juce::String& text);
 
 } // namespace tambrel

@@ -1,4 +1,4 @@
-// Feeds arbitrary text to the framework's XML parser and every tree it accepts to the
+// Feeds arbitrary text to the guarded XML parser and every tree it accepts to the
 // set-file reader, as opening a set file does.
 
 #include "FuzzChecks.h"
@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-    const auto tree = juce::parseXML (text);
+    const auto tree = tambrel::parseSongXmlText (text);
 
     if (tree == nullptr)
         return 0;
