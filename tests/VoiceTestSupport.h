@@ -13,6 +13,7 @@ namespace tambrel::voicetest
 {
 
 constexpr double fs = 48000.0;
+constexpr double pi = 3.14159265358979323846;
 
 inline VoiceSettings makeVoice (int body, int exciter, std::initializer_list<std::pair<int, float>> params = {})
 {
@@ -55,10 +56,10 @@ inline std::vector<float> renderHit (const VoiceSettings& v, double seconds, flo
 inline double magnitudeAt (const std::vector<float>& x, size_t start, size_t length, double freq)
 {
     double re = 0.0, im = 0.0;
-    const double w = 2.0 * M_PI * freq / fs;
+    const double w = 2.0 * pi * freq / fs;
     for (size_t n = 0; n < length; ++n)
     {
-        const double win = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) n / (double) (length - 1));
+        const double win = 0.5 - 0.5 * std::cos (2.0 * pi * (double) n / (double) (length - 1));
         const double s = x[start + n] * win;
         re += s * std::cos (w * (double) n);
         im -= s * std::sin (w * (double) n);

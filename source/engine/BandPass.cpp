@@ -5,6 +5,11 @@
 namespace tambrel
 {
 
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+}
+
 void designBandPass (BandPass& filter, float centreHz, float q, double sampleRate) noexcept
 {
     double f = centreHz;
@@ -13,7 +18,7 @@ void designBandPass (BandPass& filter, float centreHz, float q, double sampleRat
     else if (f > 0.45 * sampleRate)
         f = 0.45 * sampleRate;
 
-    const double w = 2.0 * M_PI * f / sampleRate;
+    const double w = 2.0 * pi * f / sampleRate;
     const double alpha = std::sin (w) / (2.0 * (double) q);
     const double a0 = 1.0 + alpha;
     filter.b0 = (float) (alpha / a0);

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && ! defined(_WIN32)
  #include <immintrin.h>
  #define TAMBREL_KERNELS_SSE 1
  #define TAMBREL_KERNELS_AVX 1
-#elif defined(_M_X64)
+#elif defined(__SSE2__) || defined(_M_X64)
+ // Windows: GCC cannot keep the stack 32-byte aligned for AVX spills there, so the
+ // kernels stay on SSE, whose 16-byte alignment the Windows ABI guarantees.
  #include <emmintrin.h>
  #define TAMBREL_KERNELS_SSE 1
 #endif

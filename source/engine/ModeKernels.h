@@ -12,8 +12,8 @@ namespace tambrel
 //  - updateModeCoefficients: the rotation coefficients after a glide, clamp or damping
 //    change, at most once every 16 samples.
 //
-// Both run on SSE, or on AVX when the processor has it (chosen once at start-up), or as
-// plain code elsewhere. All paths do the same single-precision operations in the same
+// Both run on SSE, AVX or AVX-512, the best the processor has (chosen once at start-up),
+// or as plain code elsewhere. All paths do the same single-precision operations in the same
 // order: the bank keeps sixteen partial sums (eight lanes, even and odd groups of eight
 // modes) added in a fixed order at the end, and nothing is fused into multiply-adds, so
 // every path gives bit-identical results on every machine.

@@ -6,11 +6,11 @@
 namespace tambrel
 {
 
-// Branch-free single-precision exp and sin/cos for the modal bank's coefficient update.
-// The library's expf/sincosf are accurate but cannot be vectorised without fast-math; these
-// are within about two units in the last place over the ranges the bank uses, and inline into
-// plain loops that the compiler turns into vector code, so 96 modes can be re-tuned every
-// 16 samples while a body glides.
+// Single-precision exp and sin/cos for the modal bank's coefficient update, within about
+// two units in the last place over the ranges the bank uses. The library's expf and sincosf
+// cannot run on vectors without fast-math; these polynomials can, and the vector kernels
+// (ModeKernels.cpp) evaluate exactly these operations lane by lane, so that 96 modes can be
+// re-tuned every 16 samples while a body glides. This is the portable form of them.
 namespace modemath
 {
     inline float bitsToFloat (int32_t bits) noexcept

@@ -6,6 +6,11 @@
 namespace tambrel
 {
 
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+}
+
 float hash01 (int32_t a, int32_t b) noexcept
 {
     uint32_t h = ((uint32_t) a * 19349663u) ^ ((uint32_t) b * 73856093u);
@@ -20,7 +25,7 @@ double besselJ (int n, double x) noexcept
     double sum = 0.0;
     for (int k = 0; k <= 200; ++k)
     {
-        const double theta = k * M_PI / 200.0;
+        const double theta = k * pi / 200.0;
         const double w = (k == 0 || k == 200) ? 1.0 : ((k & 1) ? 4.0 : 2.0);
         sum += w * std::cos (n * theta - x * std::sin (theta));
     }
@@ -30,7 +35,7 @@ double besselJ (int n, double x) noexcept
 double beamBeta (int j) noexcept
 {
     static const double firstBetas[5] = { 4.7300408, 7.8532046, 10.9956078, 14.1371655, 17.2787597 };
-    return j < 5 ? firstBetas[j] : (2 * j + 3) * M_PI / 2.0;
+    return j < 5 ? firstBetas[j] : (2 * j + 3) * pi / 2.0;
 }
 
 double beamShape (int j, double x) noexcept
