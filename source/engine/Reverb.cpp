@@ -1,5 +1,7 @@
 #include "engine/Reverb.h"
 
+#include "engine/InsertionSort.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,18 +117,8 @@ void Reverb::buildTaps (float size, float damp) noexcept
                     images[count++] = { distance (image, mics[mic]), order };
                 }
 
-        // Nearest first; an insertion sort is stable and allocates nothing on the audio thread.
-        for (int a = 1; a < count; ++a)
-        {
-            const Image moving = images[a];
-            int b = a - 1;
-            while (b >= 0 && images[b].distance > moving.distance)
-            {
-                images[b + 1] = images[b];
-                --b;
-            }
-            images[b + 1] = moving;
-        }
+        // Nearest first.
+        stableInsertionSort (images, count, [] (const Image& a, const Image& b) { return a.distance < b.distance; });
 
         int tapsMade = 0;
         for (int n = 0; n < count && tapsMade < maxTaps; ++n)

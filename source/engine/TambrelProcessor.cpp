@@ -1,5 +1,6 @@
 #include "engine/TambrelProcessor.h"
 
+#include "engine/InsertionSort.h"
 #include "engine/LoudnessCalibration.h"
 #include "engine/MidiInput.h"
 #include "model/FactorySets.h"
@@ -385,18 +386,9 @@ void TambrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     takeAuditionRequests();
 
-    // Stable insertion sort by offset: equal offsets keep sequencer, MIDI, audition order.
-    for (int i = 1; i < blockEvents.count; ++i)
-    {
-        const BlockEvent e = blockEvents[i];
-        int j = i - 1;
-        while (j >= 0 && blockEvents[j].offset > e.offset)
-        {
-            blockEvents[j + 1] = blockEvents[j];
-            --j;
-        }
-        blockEvents[j + 1] = e;
-    }
+    // Equal offsets keep their order: sequencer hits, then MIDI, then auditions.
+    stableInsertionSort (blockEvents.events.data(), blockEvents.count,
+                         [] (const BlockEvent& a, const BlockEvent& b) { return a.offset < b.offset; });
 
     const float gain = masterGainForDecibels (volumeParameter->get());
 
