@@ -4,13 +4,26 @@
 # writer, and runs each fuzzer for a bounded time. Exits non-zero on a crash, a leak, a timeout,
 # undefined behaviour or a failed document check.
 #   TAMBREL_FUZZ_BUILD_DIR  build folder (default: build-fuzz in the repository)
-#   TAMBREL_FUZZ_SECONDS    seconds per fuzzer (default: 45)
+#   TAMBREL_FUZZ_SECONDS    seconds per fuzzer; when unset, each fuzzer makes a fixed number
+#                           of runs from a fixed seed, so that CI explores the same inputs
+#                           every time and a red run can be replayed
+#   TAMBREL_FUZZ_RUNS       runs per fuzzer in that fixed mode (default: 20000)
+#   TAMBREL_FUZZ_SEED       libFuzzer seed (default: 1)
 #   TAMBREL_JOBS            parallel compile jobs (default: 6)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TAMBREL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-seconds="${TAMBREL_FUZZ_SECONDS:-45}"
+seconds="${TAMBREL_FUZZ_SECONDS:-}"
+runs="${TAMBREL_FUZZ_RUNS:-20000}"
+seed="${TAMBREL_FUZZ_SEED:-1}"
+if [ -n "$seconds" ]; then
+    budget=(-max_total_time="$seconds")
+    budget_text="$seconds s"
+else
+    budget=(-runs="$runs" -seed="$seed")
+    budget_text="$runs runs from seed $seed"
+fi
 jobs="${TAMBREL_JOBS:-6}"
 
 echo "fuzz: building in $build_dir"
@@ -36,10 +49,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 run_fuzzer() {
     local name="$1" corpus="$2" seed_dir="$3"
-    echo "fuzz: $name for $seconds s"
+    echo "fuzz: $name, $budget_text"
     "$build_dir/$name" "$corpus" "$seed_dir" \
         -dict="$root/tests/fuzz/set-file.dict" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+        "${budget[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -artifact_prefix="$artifacts/$name-" -print_final_stats=1 \
         > "$build_dir/$name.log" 2>&1 \
         || { tail -n 60 "$build_dir/$name.log"; echo "fuzz: $name FAILED; inputs in $artifacts" >&2; return 1; }

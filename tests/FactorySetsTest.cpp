@@ -400,7 +400,8 @@ TEST (FactorySets, SpotLanes)
 
     for (const auto& c : cases)
     {
-        const Pattern& p = buildFactorySet (c.set).patterns[(size_t) c.pattern];
+        const Song song = buildFactorySet (c.set);
+        const Pattern& p = song.patterns[(size_t) c.pattern];
         SCOPED_TRACE (std::string (factorySets[c.set].name) + " pattern " + std::to_string (c.pattern)
                       + " lane " + std::to_string (c.lane));
 
@@ -430,7 +431,8 @@ TEST (FactorySets, OnlyTheWrittenLanesHoldHits)
 
     for (const auto& c : cases)
     {
-        const Pattern& p = buildFactorySet (c.set).patterns[(size_t) c.pattern];
+        const Song song = buildFactorySet (c.set);
+        const Pattern& p = song.patterns[(size_t) c.pattern];
         std::vector<int> lanes;
         for (int lane = 0; lane < numLanes; ++lane)
             if (laneHasHits (p, lane))

@@ -495,6 +495,16 @@ TEST (SongXmlReader, ParsesSetFileTextButRefusesWhatHangsTheParser)
         { "<?xml version=\"1.0\"?><Tambrel><Kit><?pi?>text</Kit></Tambrel>", false },
         // A broken multi-byte sequence: the framework's string code reads past its end.
         { juce::String::fromUTF8 ("<Tambrel name=\"\xf0\"/>", 19), false },
+        // Character references: the writer's own are kept; an unfinished hexadecimal one
+        // makes the parser step over the end of the text, an impossible one decodes to junk.
+        { "<Tambrel><Kit name=\"a&#13;&#x1F600;b\"/></Tambrel>", true },
+        { "<Tambrel name=\"&#x", false },
+        { "<Tambrel name=\"&#xZ;\"/>", false },
+        { "<Tambrel name=\"&#;\"/>", false },
+        { "<Tambrel name=\"&#0;\"/>", false },
+        { "<Tambrel name=\"&#xD800;\"/>", false },
+        { "<Tambrel name=\"&#x110000;\"/>", false },
+        { "<Tambrel name=\"&#99999999;\"/>", false },
     };
 
     for (size_t i = 0; i < std::size (cases); ++i)

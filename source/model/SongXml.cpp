@@ -344,13 +344,58 @@ namespace
 } // namespace
 
 //==============================================================================
+namespace
+{
+    // A numeric character reference ("&#13;", "&#x1F;") must be complete and name a real
+    // character: the framework's parser steps over the end of the text after an
+    // unfinished hexadecimal one, and writes what it decodes without checking it.
+    bool characterReferencesAreSound (const char* text) noexcept
+    {
+        for (const char* p = std::strstr (text, "&#"); p != nullptr; p = std::strstr (p, "&#"))
+        {
+            p += 2;
+            const bool hex = *p == 'x' || *p == 'X';
+            if (hex)
+                ++p;
+
+            uint32_t code = 0;
+            int digits = 0;
+
+            for (;; ++p)
+            {
+                int digit = -1;
+                if (*p >= '0' && *p <= '9')
+                    digit = *p - '0';
+                else if (hex && *p >= 'a' && *p <= 'f')
+                    digit = *p - 'a' + 10;
+                else if (hex && *p >= 'A' && *p <= 'F')
+                    digit = *p - 'A' + 10;
+
+                if (digit < 0)
+                    break;
+
+                if (++digits > (hex ? 6 : 7))
+                    return false;
+
+                code = code * (hex ? 16u : 10u) + (uint32_t) digit;
+            }
+
+            if (digits == 0 || *p != ';' || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                return false;
+        }
+
+        return true;
+    }
+}
+
 std::unique_ptr<juce::XmlElement> parseSongXmlText (const juce::String& text)
 {
     // The framework's string iteration trusts the UTF-8 it walks: a truncated
     // multi-byte sequence makes it step past the end of the text.
     const char* raw = text.toRawUTF8();
 
-    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw))
+        || ! characterReferencesAreSound (raw))
         return nullptr;
 
     auto p = text.getCharPointer().findEndOfWhitespace();

@@ -27,8 +27,9 @@ bool readSongXml (const juce::XmlElement& root, Song& song);
 // entity: a processing instruction ("<?...?>") anywhere but as the leading XML
 // declaration, and a "<!DOCTYPE". Text that is not valid UTF-8 is refused too:
 // the framework's string code reads past the end of a broken multi-byte
-// sequence. Otherwise a damaged set file or host state could hang or crash
-// the program.
+// sequence, and so is an unfinished or impossible numeric character reference,
+// which the parser would step over the end of the text for. Otherwise a damaged
+// set file or host state could hang or crash the program.
 std::unique_ptr<juce::XmlElement> parseSongXmlText (const juce::String& text);
 
 // Reads an integer as juce::String::getIntValue does (leading blanks, an
