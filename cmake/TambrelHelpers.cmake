@@ -1,5 +1,15 @@
 # Small helpers shared by the top-level build and its subdirectories.
 
+# The JUCE features the program does without, the same for the plug-in, the host test and the
+# fuzzers so that they all compile JUCE the same way.
+set(TAMBREL_JUCE_SWITCHES
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_FLAC=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0)
+
 # The engine relies on NaN and infinity checks; fast-math would silently remove them.
 function(tambrel_forbid_fast_math)
     foreach(flags_var CMAKE_CXX_FLAGS CMAKE_C_FLAGS CMAKE_CXX_FLAGS_RELEASE CMAKE_CXX_FLAGS_DEBUG
