@@ -1,14 +1,11 @@
 #include "engine/BandPass.h"
 
+#include "engine/MathConstants.h"
+
 #include <cmath>
 
 namespace tambrel
 {
-
-namespace
-{
-    constexpr double pi = 3.14159265358979323846;
-}
 
 void designBandPass (BandPass& filter, float centreHz, float q, double sampleRate) noexcept
 {

@@ -1,5 +1,7 @@
 #include "engine/Biquad.h"
 
+#include "engine/MathConstants.h"
+
 #include <cmath>
 #include <complex>
 
@@ -8,7 +10,7 @@ namespace tambrel
 
 double Biquad::magnitudeDb (double hz, double fs) const noexcept
 {
-    const double w = 2.0 * 3.14159265358979323846 * hz / fs;
+    const double w = twoPi * hz / fs;
     const std::complex<double> z1inv = std::polar (1.0, -w);
     const std::complex<double> z2inv = z1inv * z1inv;
     const auto num = double (b0) + double (b1) * z1inv + double (b2) * z2inv;

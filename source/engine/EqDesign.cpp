@@ -1,5 +1,6 @@
 #include "engine/EqDesign.h"
 
+#include "engine/MathConstants.h"
 #include "model/VoiceParams.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace tambrel
 
 namespace
 {
-constexpr double twoPi = 6.28318530717958;
 
 struct Angle
 {

@@ -1,5 +1,6 @@
 #include "engine/Exciter.h"
 
+#include "engine/MathConstants.h"
 #include "engine/NoiseGenerator.h"
 #include "model/VoiceParams.h"
 
@@ -11,9 +12,6 @@ namespace tambrel
 
 namespace
 {
-    constexpr float pi = 3.14159265358979f;
-    constexpr double twoPi = 6.283185307179586;
-
     float onePoleCoef (double hz, double fs) noexcept { return (float) std::exp (-twoPi * hz / fs); }
 }
 
@@ -52,7 +50,7 @@ void Exciter::start (int32_t exciterType, float vel, float h, float densityValue
         {
             const double S = std::max (1.0, (0.012 * soft * soft * soft + 0.00005) * O * fs);
             pulseLength = (float) S;
-            pulseAmp = vel * pi / (2.0f * pulseLength); // the half-sine's area equals the velocity
+            pulseAmp = vel * piF / (2.0f * pulseLength); // the half-sine's area equals the velocity
             length = (int32_t) std::floor (std::max ((double) clickLength, S)) + 2;
             break;
         }
@@ -60,7 +58,7 @@ void Exciter::start (int32_t exciterType, float vel, float h, float densityValue
         {
             const double S = (0.006 * soft + 0.0025) * O * fs;
             pulseLength = (float) S;
-            pulseAmp = vel * pi / (2.0f * pulseLength);
+            pulseAmp = vel * piF / (2.0f * pulseLength);
             clickLength = (float) (0.008 * fs); // the slap
             designBandPass (bandPass, 1400.0f + 2600.0f * h, 1.2f, fs);
             length = (int32_t) std::floor (std::max (0.008 * fs, S)) + 2;
@@ -150,7 +148,7 @@ Exciter::Output Exciter::next (float prevContact) noexcept
     {
         case exciterStick:
             if (x < pulseLength) // a half-sine push, roughened by 8 % of the hardness
-                o.force = std::sin ((x + 0.5f) * pi / pulseLength) * pulseAmp * (1.0f + 0.08f * h * nextBipolar (rng));
+                o.force = std::sin ((x + 0.5f) * piF / pulseLength) * pulseAmp * (1.0f + 0.08f * h * nextBipolar (rng));
             if (x < clickLength)
             {
                 const float fade = 1.0f - x / clickLength;
@@ -160,7 +158,7 @@ Exciter::Output Exciter::next (float prevContact) noexcept
 
         case exciterHand:
             if (x < pulseLength)
-                o.force = std::sin ((x + 0.5f) * pi / pulseLength) * pulseAmp;
+                o.force = std::sin ((x + 0.5f) * piF / pulseLength) * pulseAmp;
             if (x < clickLength)
             {
                 const float s = std::exp (-x / (0.25f * clickLength)) * bandPass.process (nextBipolar (rng)) * velocityPow;
@@ -202,11 +200,11 @@ Exciter::Output Exciter::next (float prevContact) noexcept
             {
                 scrapePhase -= 1.0f;
                 ridgeCounter = 0;
-                ridgeAmp = std::sin (pi * x / (float) length) * vel * (0.6f + 0.4f * nextUnit (rng));
+                ridgeAmp = std::sin (piF * x / (float) length) * vel * (0.6f + 0.4f * nextUnit (rng));
             }
             if ((float) ridgeCounter < ridgeLength)
             {
-                o.force = std::sin (((float) ridgeCounter + 0.5f) * pi / ridgeLength) * ridgeAmp * pi / (2.0f * ridgeLength) * 0.6f;
+                o.force = std::sin (((float) ridgeCounter + 0.5f) * piF / ridgeLength) * ridgeAmp * piF / (2.0f * ridgeLength) * 0.6f;
                 o.contact = highpassNoise (nextBipolar (rng)) * ridgeAmp * 0.5f;
             }
             ridgeCounter += 1;

@@ -1,6 +1,7 @@
 #include "engine/LoudnessCalibration.h"
 
 #include "engine/Biquad.h"
+#include "engine/MathConstants.h"
 #include "engine/VoiceEngine.h"
 
 #include <algorithm>
@@ -36,8 +37,6 @@ namespace
 
         explicit Weighting (double fs) noexcept
         {
-            const double pi = 3.14159265358979323846;
-
             const double K = std::tan (pi * 60.0 / fs);
             const double g = 1.0 / ((1.0 + K) * (1.0 + K));
             highPass.b0 = (float) g;

@@ -1,5 +1,6 @@
 #include "engine/ModeKernels.h"
 
+#include "engine/MathConstants.h"
 #include "engine/ModeMath.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ namespace tambrel
 namespace
 {
     constexpr float muteAngle = 3.01592898f; // 0.96 pi
-    constexpr float halfTurn = 3.14159265f;
+    constexpr float halfTurn = piF;
 
     // ---- plain code: the reference every vector path must match bit for bit ----
 

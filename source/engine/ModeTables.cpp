@@ -1,15 +1,12 @@
 #include "engine/ModeTables.h"
 
+#include "engine/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace tambrel
 {
-
-namespace
-{
-    constexpr double pi = 3.14159265358979323846;
-}
 
 float hash01 (int32_t a, int32_t b) noexcept
 {

@@ -1,6 +1,7 @@
 #include "engine/Reverb.h"
 
 #include "engine/InsertionSort.h"
+#include "engine/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,6 @@ namespace tambrel
 
 namespace
 {
-constexpr float twoPiF = 6.2831855f;
 constexpr float speedOfSound = 343.0f; // m/s
 constexpr float hadamardNorm = 0.35355338f; // 1 / sqrt 8: keeps the network lossless
 

@@ -71,7 +71,7 @@ void TambrelProcessor::prepareToPlay (double sr, int maxBlock)
     }
 
     const auto busSize = (size_t) std::max (maxBlock, 32);
-    for (auto* bus : { &roomBusL, &delayBusL, &plateBusL, &roomBusR, &delayBusR, &plateBusR })
+    for (auto* bus : allSendBuses())
         bus->assign (busSize, 0.0f);
 
     for (auto& eq : channelEqs)
@@ -393,7 +393,7 @@ void TambrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const float gain = masterGainForDecibels (volumeParameter->get());
 
     if ((size_t) n > roomBusL.size())
-        for (auto* bus : { &roomBusL, &delayBusL, &plateBusL, &roomBusR, &delayBusR, &plateBusR })
+        for (auto* bus : allSendBuses())
             bus->resize ((size_t) n, 0.0f);
 
     if (engineVersion != (int64_t) snapshot->version)
@@ -402,7 +402,7 @@ void TambrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         engineVersion = (int64_t) snapshot->version;
     }
 
-    for (auto* bus : { &roomBusL, &delayBusL, &plateBusL, &roomBusR, &delayBusR, &plateBusR })
+    for (auto* bus : allSendBuses())
         std::fill_n (bus->begin(), n, 0.0f);
 
     for (int i = 0; i < numVoices; ++i)
@@ -429,6 +429,11 @@ void TambrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     transport.endBlock (block, n, sampleRate, playRequested.load(), transportBeats);
     auditionQueue.finishRead (auditionsTaken);
     auditionsTaken = 0;
+}
+
+std::array<std::vector<float>*, 6> TambrelProcessor::allSendBuses() noexcept
+{
+    return { &roomBusL, &delayBusL, &plateBusL, &roomBusR, &delayBusR, &plateBusR };
 }
 
 SendBuses TambrelProcessor::sendBuses() noexcept

@@ -114,6 +114,7 @@ private:
     std::optional<HostPosition> readHostPosition();
     void takeAuditionRequests();
     SendBuses sendBuses() noexcept;
+    std::array<std::vector<float>*, 6> allSendBuses() noexcept;
 
     double sampleRate = 48000.0;
     bool prepared = false;

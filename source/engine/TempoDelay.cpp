@@ -1,5 +1,7 @@
 #include "engine/TempoDelay.h"
 
+#include "engine/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -54,7 +56,7 @@ void TempoDelay::process (float* left, float* right, int n, double bpm, int dela
     // At most 0.95 in the loop, so even full feedback dies away.
     const float loopGain = clampUnit (feedback) * 0.95f;
     // The repeats' brightness: a one-pole low-pass from 800 Hz to 16 kHz.
-    const float ct = float (1.0 - std::exp (-6.28318530717958 * 800.0 * std::pow (20.0, double (clampUnit (tone))) / sampleRate));
+    const float ct = float (1.0 - std::exp (-twoPi * 800.0 * std::pow (20.0, double (clampUnit (tone))) / sampleRate));
     // The time glides with an 80 ms time constant, so a tempo change bends the echoes
     // instead of clicking.
     const float cg = float (1.0 - std::exp (-1.0 / (0.08 * sampleRate)));

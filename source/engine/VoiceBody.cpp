@@ -3,6 +3,7 @@
 
 #include "engine/VoiceEngine.h"
 
+#include "engine/MathConstants.h"
 #include "engine/ModeKernels.h"
 #include "engine/ModeTables.h"
 #include "engine/NoiseGenerator.h"
@@ -37,9 +38,6 @@ struct ModeList
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586;
-    constexpr float pi = 3.14159265358979f;
-
     // The listed modes of a body, struck at s (0 = centre or middle, 1 = edge or end).
     void buildModeList (int32_t body, float s, ModeList& list) noexcept
     {
@@ -82,16 +80,16 @@ namespace
             case bodyPlate:
                 for (const auto& m : plateModes())
                 {
-                    const float amplitude = std::sin (pi * (float) m.j * (0.57f - 0.33f * s))
-                                          * std::sin (pi * (float) m.i * (0.53f - 0.4f * s)) * 1.5f;
-                    const float weight = std::abs (std::sin (0.31f * pi * (float) m.i) * std::sin (0.27f * pi * (float) m.j)) + 0.25f;
+                    const float amplitude = std::sin (piF * (float) m.j * (0.57f - 0.33f * s))
+                                          * std::sin (piF * (float) m.i * (0.53f - 0.4f * s)) * 1.5f;
+                    const float weight = std::abs (std::sin (0.31f * piF * (float) m.i) * std::sin (0.27f * piF * (float) m.j)) + 0.25f;
                     list.add (m.ratio, amplitude, weight, 1.0f);
                 }
                 break;
             case bodyCymbal:
                 for (const auto& m : cymbalModes())
                 {
-                    const float amplitude = std::abs (std::sin ((float) (m.radial + 1) * pi * (0.8f * s + 0.12f) + (float) m.circle)) * 0.75f + 0.25f;
+                    const float amplitude = std::abs (std::sin ((float) (m.radial + 1) * piF * (0.8f * s + 0.12f) + (float) m.circle)) * 0.75f + 0.25f;
                     const float weight = hash01 (m.radial + 3, m.circle + 7) * 0.55f + 0.45f;
                     list.add (m.ratio, amplitude, weight, 1.0f);
                 }

@@ -1,5 +1,6 @@
 #include "engine/VoiceEngine.h"
 
+#include "engine/MathConstants.h"
 #include "engine/ModeTables.h"
 #include "engine/NoiseGenerator.h"
 
@@ -16,8 +17,6 @@ namespace tambrel
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586;
-
     // Decaying modes and filter tails pass through subnormal numbers, which cost a hundred
     // times the arithmetic on some processors. The block frame flushes them for the audio
     // thread; doing it here as well makes the offline calibration and tests compute exactly

@@ -1,6 +1,7 @@
 #include "engine/VoiceMixer.h"
 
 #include "engine/ChannelEq.h"
+#include "engine/MathConstants.h"
 #include "engine/VoiceEngine.h"
 
 #include <algorithm>
@@ -225,7 +226,7 @@ void VoiceMixer::mixRun (VoiceEngine* voices, ChannelEq* channelEqs, const Song&
         const float levelDb = 36.0f * p[param::level] - 30.0f;
         const float level = levelDb <= -100.0f ? 0.0f : std::pow (10.0f, levelDb * 0.05f);
 
-        const float angle = ((2.0f * p[param::pan] - 1.0f) + 1.0f) * 0.25f * 3.14159265f;
+        const float angle = ((2.0f * p[param::pan] - 1.0f) + 1.0f) * 0.25f * piF;
         const float leftFactor = std::cos (angle) * level * panNormaliser;
         const float rightFactor = std::sin (angle) * level * panNormaliser;
 
