@@ -2,7 +2,7 @@
 // host restores its state or instantiates the plug-in. Target: a kit of sixteen long
 // voices in under 150 ms.
 
-#include "engine/LoudnessCalibration.h"
+#include "engine/calibration/LoudnessCalibration.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Real-time factors of the master stage (seconds of audio rendered per CPU second,
 // counter "realtime"), and the cost of silent blocks after a reverb tail has died.
 
-#include "engine/ChannelEq.h"
-#include "engine/Limiter.h"
-#include "engine/Reverb.h"
-#include "engine/SendEffects.h"
+#include "engine/mix/ChannelEq.h"
+#include "engine/effects/Limiter.h"
+#include "engine/effects/Reverb.h"
+#include "engine/effects/SendEffects.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // calibrates the sixteen voices of "Studio"), and how fast the full engine plays a
 // factory set, as a real-time factor on one core.
 
-#include "engine/TambrelProcessor.h"
+#include "engine/plugin/TambrelProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 //   VoiceBench/WorstCaseClamped: the same with clamp 0.2, which adds the per-sample buzz.
 //   VoiceBench/MixedKit:  one voice of every body, with a spread of exciters and body noises.
 
-#include "engine/VoiceEngine.h"
+#include "engine/voice/VoiceEngine.h"
 
 #include <benchmark/benchmark.h>
 

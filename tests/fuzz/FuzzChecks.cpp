@@ -1,6 +1,6 @@
 #include "FuzzChecks.h"
 
-#include "model/SongXml.h"
+#include "model/setfile/SongXml.h"
 
 #include <cmath>
 #include <cstdio>

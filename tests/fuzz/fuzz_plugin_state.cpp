@@ -2,7 +2,7 @@
 
 #include "FuzzChecks.h"
 
-#include "model/PluginState.h"
+#include "model/setfile/PluginState.h"
 
 #include <cmath>
 #include <cstddef>

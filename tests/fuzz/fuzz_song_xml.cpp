@@ -3,7 +3,7 @@
 
 #include "FuzzChecks.h"
 
-#include "model/SongXml.h"
+#include "model/setfile/SongXml.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // the default document, a document that uses every kind of field, and the factory sets.
 //   make_fuzz_corpus <set-file folder> <state folder>
 
-#include "model/FactorySets.h"
-#include "model/PluginState.h"
-#include "model/SongXml.h"
+#include "model/factory/FactorySets.h"
+#include "model/setfile/PluginState.h"
+#include "model/setfile/SongXml.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,0 +1,262 @@
+#include "engine/calibration/LoudnessCalibration.h"
+
+#include "engine/dsp/Biquad.h"
+#include "engine/dsp/MathConstants.h"
+#include "engine/voice/VoiceEngine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace tambrel
+{
+
+namespace
+{
+    constexpr float silenceLevel = 0.000000001f;
+    constexpr int renderRun = 256;
+
+    float clampGain (double g, double lo, double hi) noexcept
+    {
+        return (float) std::clamp (g, lo, hi);
+    }
+
+    bool measurable (float loudness) noexcept
+    {
+        return std::isfinite (loudness) && ! (loudness < silenceLevel);
+    }
+
+    // The loudness weighting: a 60 Hz high-pass (two first-order sections, so the lowest
+    // body modes, which the ear hears weakly, do not rule the level) and a +4 dB shelf
+    // above 1700 Hz (where the ear is most sensitive).
+    struct Weighting
+    {
+        Biquad highPass, shelf;
+
+        explicit Weighting (double fs) noexcept
+        {
+            const double K = std::tan (pi * 60.0 / fs);
+            const double g = 1.0 / ((1.0 + K) * (1.0 + K));
+            highPass.b0 = (float) g;
+            highPass.b1 = (float) (-2.0 * g);
+            highPass.b2 = (float) g;
+            highPass.a1 = (float) (2.0 * g * (K * K - 1.0));
+            highPass.a2 = (float) (g * (1.0 - K) * (1.0 - K));
+
+            const double A = std::sqrt (1.58);
+            const double w = 2.0 * pi * 1700.0 / fs;
+            const double cw = std::cos (w);
+            const double beta = std::sqrt (A) * std::sin (w) / 0.7;
+            const double a0 = (A + 1.0) - (A - 1.0) * cw + beta;
+            shelf.b0 = (float) (A * ((A + 1.0) + (A - 1.0) * cw + beta) / a0);
+            shelf.b1 = (float) (-2.0 * A * ((A - 1.0) + (A + 1.0) * cw) / a0);
+            shelf.b2 = (float) (A * ((A + 1.0) + (A - 1.0) * cw - beta) / a0);
+            shelf.a1 = (float) (2.0 * ((A - 1.0) - (A + 1.0) * cw) / a0);
+            shelf.a2 = (float) (((A + 1.0) - (A - 1.0) * cw - beta) / a0);
+        }
+
+        // A section's output this small counts as silence, so a decayed tail settles at
+        // exactly zero instead of crawling through denormals.
+        static float step (Biquad& s, float in) noexcept
+        {
+            float out = s.b0 * in + s.z1;
+            if (std::abs (out) <= 0.00000001f)
+                out = 0.0f;
+            s.z1 = s.b1 * in - s.a1 * out + s.z2;
+            s.z2 = s.b2 * in - s.a2 * out;
+            return out;
+        }
+
+        float process (float x) noexcept { return step (shelf, step (highPass, x)); }
+    };
+
+    // Mean square of the loudest 50 ms of the squared samples (the whole buffer when it
+    // is shorter, still divided by the full window).
+    float loudestWindowMeanSquare (const float* squares, int length, double fs) noexcept
+    {
+        const int W = std::max ((int) std::floor (0.05 * fs), 1);
+        double sum = 0.0;
+        const int first = std::min (W, length);
+        for (int i = 0; i < first; ++i)
+            sum += squares[i];
+        double best = sum;
+        for (int i = W; i < length; ++i)
+        {
+            sum += (double) squares[i] - (double) squares[i - W];
+            best = std::max (best, sum);
+        }
+        return (float) (best / W);
+    }
+
+    // Weights the buffer in place (leaving the squared weighted samples) and returns the
+    // mean square of its loudest 50 ms; peak takes the largest unweighted sample too.
+    float weighInPlace (float* buffer, int length, double fs, float& peak) noexcept
+    {
+        Weighting weighting (fs);
+        for (int i = 0; i < length; ++i)
+        {
+            const float x = buffer[i];
+            peak = std::max (peak, std::abs (x));
+            const float y = weighting.process (x);
+            buffer[i] = y * y;
+        }
+        return loudestWindowMeanSquare (buffer, length, fs);
+    }
+}
+
+float measureLoudness (const float* samples, int length, double sampleRate, float& peak)
+{
+    peak = 0.0f;
+    if (length <= 0)
+        return 0.0f;
+    std::vector<float> work (samples, samples + length);
+    return std::sqrt (weighInPlace (work.data(), length, sampleRate, peak));
+}
+
+int calibrationRenderLength (const VoiceSettings& voice) noexcept
+{
+    const int ex = voice.exciter;
+    const bool feedsBack = voice.params[param::feedback] > 0.3f;
+    const int shortLength = 14400; // 0.3 s
+    const int longLength = 72000;  // 1.5 s
+
+    const bool longExciting = ex == exciterBrush || ex == exciterBow || ex == exciterScrape
+                           || ex == exciterShaker || ex == exciterNoise;
+    if (! longExciting)
+        return feedsBack ? longLength : shortLength;
+
+    const double l = 0.1 + 0.005 * std::pow (400.0, std::clamp ((double) voice.params[param::length], 0.0, 1.0));
+    if (l < 0.3)
+        return feedsBack ? longLength : shortLength;
+    if (feedsBack && l < 1.5)
+        return longLength;
+    return std::min ((int) std::floor (48000.0 * l), 100800);
+}
+
+float renderCalibrationHit (CalibrationSetup& setup, const VoiceSettings& voice, float& peak)
+{
+    peak = 0.0f;
+    double sum = 0.0;
+
+    VoiceHit hit;
+    hit.velocity = calibration::hitVelocity;
+    hit.strike = -1.0f;
+    hit.dead = false;
+    hit.moveCount = 0;
+
+    float* const buffer = setup.buffer.data();
+    const int length = (int) setup.buffer.size();
+
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        // Every hit starts from a freshly built engine with fixed seeds, so the measurement
+        // depends on nothing but the settings.
+        VoiceEngine engine;
+        engine.prepare (setup.sampleRate);
+        engine.voiceRng = 1u + 2654435761u * k;
+        engine.exciter.rng = 7u + 40503u * k;
+        engine.trigger (voice, hit);
+
+        std::fill (buffer, buffer + length, 0.0f);
+        for (int pos = 0; pos < length && engine.active; pos += renderRun)
+            engine.render (buffer + pos, std::min (renderRun, length - pos), nullptr);
+
+        sum += 0.5 * (double) weighInPlace (buffer, length, setup.sampleRate, peak);
+    }
+
+    return (float) std::sqrt (sum);
+}
+
+void calibrateVoice (VoiceSettings& voice)
+{
+    using namespace calibration;
+
+    CalibrationSetup setup;
+    setup.buffer.assign ((size_t) calibrationRenderLength (voice), 0.0f);
+    float peak = 0.0f;
+
+    // Body alone: no contact sound. Two passes, because the body's feedback and its
+    // noises (wires, rivets, sizzle) do not scale linearly with the gain.
+    VoiceSettings w = voice;
+    w.calibration = { 1.0f, 0.0f, 1.0f };
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const float L = renderCalibrationHit (setup, w, peak);
+        if (! measurable (L))
+            break;
+        w.calibration[0] = clampGain ((double) targetLoudness * w.calibration[0] / L, 0.00001, 1000000.0);
+    }
+    const float bodyGain = w.calibration[0];
+
+    // Contact sound alone, at full click and without wires, so it is brought to the same
+    // loudness as the body before the voice's own click scales it.
+    VoiceSettings c = w;
+    c.params[param::wires] = 0.0f;
+    c.params[param::click] = 1.0f;
+    c.calibration = { 0.0f, 1.0f, 1.0f };
+    const float contactLoudness = renderCalibrationHit (setup, c, peak);
+    const float contactGain = measurable (contactLoudness) && contactLoudness > silenceLevel
+                                ? clampGain ((double) targetLoudness / contactLoudness, 0.00001, 1000000.0)
+                                : 0.0f;
+
+    // The whole voice: loudness to the target, the peak kept under the ceiling.
+    w.calibration = { bodyGain, contactGain, 1.0f };
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const float L = renderCalibrationHit (setup, w, peak);
+        if (! measurable (L))
+            break;
+        const double R = peak < silenceLevel ? (double) peakCeiling / silenceLevel
+                                             : (double) peakCeiling / peak;
+        w.calibration[2] = clampGain ((double) w.calibration[2] * std::min (R, (double) targetLoudness / L),
+                                      0.0001, 10000.0);
+    }
+
+    voice.calibration = w.calibration;
+}
+
+void calibrateVoices (VoiceSettings* const* voices, int count)
+{
+    if (count <= 0)
+        return;
+
+    std::atomic<int> next { 0 };
+    auto work = [&]
+    {
+        for (int i = next.fetch_add (1); i < count; i = next.fetch_add (1))
+            calibrateVoice (*voices[i]);
+    };
+
+    // The caller's thread works too; helpers only share the queue of voice indices.
+    const int hardware = (int) std::max (1u, std::thread::hardware_concurrency());
+    const int helpers = std::min (count, hardware) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve ((size_t) std::max (helpers, 0));
+    for (int t = 0; t < helpers; ++t)
+    {
+        try
+        {
+            threads.emplace_back (work);
+        }
+        catch (...)
+        {
+            break; // no more threads to be had: the others (and this thread) finish the work
+        }
+    }
+
+    work();
+    for (auto& t : threads)
+        t.join();
+}
+
+void calibrateAllVoices (std::array<VoiceSettings, numVoices>& voices)
+{
+    std::array<VoiceSettings*, numVoices> all {};
+    for (int i = 0; i < numVoices; ++i)
+        all[(size_t) i] = &voices[(size_t) i];
+    calibrateVoices (all.data(), numVoices);
+}
+
+} // namespace tambrel

@@ -1,0 +1,82 @@
+#include "engine/effects/Limiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tambrel
+{
+
+namespace
+{
+// The last guard before the host: nothing outside -1..1 and never a NaN, which some
+// hosts and converters turn into a full-scale burst.
+float toOutputRange (float v) noexcept
+{
+    if (v > 1.0f)
+        return 1.0f;
+    if (v < -1.0f)
+        return -1.0f;
+    return v == v ? v : 0.0f;
+}
+} // namespace
+
+int Limiter::lengthForSampleRate (double fs) noexcept
+{
+    // std::lround rounds halves away from zero, as the reported latency must.
+    return std::max (8, int (std::lround (0.0015 * fs)));
+}
+
+void Limiter::prepare (double fs)
+{
+    windowLength = lengthForSampleRate (fs);
+    // The attack settles within the window (five time constants), so the gain has
+    // arrived by the time a peak leaves the delay.
+    attack = float (1.0 - std::exp (-1.0 / (double (windowLength) / 5.0)));
+    release = float (std::exp (-1.0 / (0.12 * fs)));
+    delayL.assign (size_t (windowLength), 0.0f);
+    delayR.assign (size_t (windowLength), 0.0f);
+    peaks.assign (size_t (windowLength), 0.0f);
+    reset();
+}
+
+void Limiter::reset() noexcept
+{
+    std::fill (delayL.begin(), delayL.end(), 0.0f);
+    std::fill (delayR.begin(), delayR.end(), 0.0f);
+    std::fill (peaks.begin(), peaks.end(), 0.0f);
+    index = 0;
+    currentGain = 1.0f;
+}
+
+void Limiter::process (float* left, float* right, int n) noexcept
+{
+    if (peaks.empty())
+        return;
+
+    for (int s = 0; s < n; ++s)
+    {
+        const float l = left[s], r = right[s];
+        peaks[size_t (index)] = std::max (std::fabs (l), std::fabs (r));
+        float loudest = 0.0f;
+        for (const float p : peaks)
+            loudest = p > loudest ? p : loudest;
+        const float target = loudest > ceiling ? ceiling / loudest : 1.0f;
+
+        if (currentGain > target)
+            currentGain += (target - currentGain) * attack;
+        else
+            currentGain = target + (currentGain - target) * release;
+
+        const float outL = delayL[size_t (index)];
+        const float outR = delayR[size_t (index)];
+        delayL[size_t (index)] = l;
+        delayR[size_t (index)] = r;
+        if (++index >= windowLength)
+            index = 0;
+
+        left[s] = toOutputRange (outL * currentGain);
+        right[s] = toOutputRange (outR * currentGain);
+    }
+}
+
+} // namespace tambrel

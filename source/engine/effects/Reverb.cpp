@@ -1,0 +1,279 @@
+#include "engine/effects/Reverb.h"
+
+#include "engine/dsp/InsertionSort.h"
+#include "engine/dsp/MathConstants.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tambrel
+{
+
+namespace
+{
+constexpr float speedOfSound = 343.0f; // m/s
+constexpr float hadamardNorm = 0.35355338f; // 1 / sqrt 8: keeps the network lossless
+
+// Line lengths in seconds at scale 1: mutually prime-ish so the echoes of the eight
+// lines never pile up on the same sample and the tail stays smooth.
+constexpr float lineSeconds[8] = { 0.0297f, 0.0371f, 0.0411f, 0.0437f, 0.0533f, 0.0571f, 0.0631f, 0.0677f };
+constexpr float diffuserSeconds[4] = { 0.0047f, 0.0036f, 0.0127f, 0.0093f };
+constexpr float diffusion = 0.6f;
+
+float clampUnit (float x) noexcept
+{
+    return x >= 0.0f ? std::min (x, 1.0f) : 0.0f;
+}
+
+bool isSubnormal (float x) noexcept
+{
+    return std::fpclassify (x) == FP_SUBNORMAL;
+}
+
+bool anySubnormal (const DelayLine& line) noexcept
+{
+    return std::any_of (line.buffer.begin(), line.buffer.end(), isSubnormal);
+}
+
+struct Point
+{
+    float x, y, z;
+};
+
+float distance (Point a, Point b) noexcept
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt (dx * dx + dy * dy + dz * dz);
+}
+
+// Position of a mirror image along one axis: even indexes shift the source by whole
+// room lengths, odd ones reflect it in the wall first.
+float mirror (int index, float roomLength, float source) noexcept
+{
+    return (index % 2 == 0) ? float (index) * roomLength + source
+                            : float (index + 1) * roomLength - source;
+}
+} // namespace
+
+void Reverb::prepare (double fs)
+{
+    sampleRate = fs;
+    preDelay.resize (int (0.2 * fs) + 4);
+    for (auto& d : diffusers)
+        d.resize (int (0.03 * fs) + 4);
+    for (auto& l : lines)
+        l.resize (int (0.25 * fs) + 4);
+    // The input loses everything below about 90 Hz: low rumble in a reverb only muddies the mix.
+    inputLowCoef = float (std::exp (-565.4867 / fs));
+    reset();
+}
+
+void Reverb::reset() noexcept
+{
+    preDelay.clear();
+    for (auto& d : diffusers)
+        d.clear();
+    for (auto& l : lines)
+        l.clear();
+    inputLowState = 0.0f;
+    earlyState[0] = earlyState[1] = 0.0f;
+    std::fill (std::begin (dampState), std::end (dampState), 0.0f);
+    lastSize = lastDamp = -1.0f;
+}
+
+void Reverb::buildTaps (float size, float damp) noexcept
+{
+    const float W = 10.5f * size + 3.5f;
+    const float L = 8.0f * size + 3.0f;
+    const float H = 2.6f * size + 2.4f;
+    const Point source { W * 0.5f, 0.35f * L, 0.9f };
+    const float spacing = 0.8f * size + 0.6f;
+    const float micY = 0.35f * L + 0.6f + 1.2f * size;
+    const float micZ = 1.9f + 0.6f * size;
+    const Point mics[2] = { { W * 0.5f - spacing, micY, micZ }, { W * 0.5f + spacing, micY, micZ } };
+    const float wallReflection = 0.82f - 0.35f * damp;
+
+    struct Image
+    {
+        float distance;
+        int order;
+    };
+
+    for (int mic = 0; mic < 2; ++mic)
+    {
+        const float direct = distance (source, mics[mic]);
+
+        // The 24 images of first and second order (the direct path is not one of them).
+        Image images[24];
+        int count = 0;
+        for (int i = -2; i <= 2; ++i)
+            for (int j = -2; j <= 2; ++j)
+                for (int k = -2; k <= 2; ++k)
+                {
+                    const int order = std::abs (i) + std::abs (j) + std::abs (k);
+                    if (order < 1 || order > 2)
+                        continue;
+                    const Point image { mirror (i, W, source.x), mirror (j, L, source.y), mirror (k, H, source.z) };
+                    images[count++] = { distance (image, mics[mic]), order };
+                }
+
+        // Nearest first.
+        stableInsertionSort (images, count, [] (const Image& a, const Image& b) { return a.distance < b.distance; });
+
+        int tapsMade = 0;
+        for (int n = 0; n < count && tapsMade < maxTaps; ++n)
+        {
+            const float t = (images[n].distance - direct) / speedOfSound;
+            if (! (t > 0.0005f && t <= 0.18f))
+                continue;
+            // Spherical spreading relative to the direct sound, and one wall loss per bounce.
+            const float gain = (direct / images[n].distance) * std::pow (wallReflection, float (images[n].order));
+            taps[mic][tapsMade++] = { float (sampleRate * t), gain };
+        }
+        tapCount[mic] = tapsMade;
+    }
+}
+
+void Reverb::updateGeometry (float size, float damp) noexcept
+{
+    buildTaps (size, damp);
+
+    const float scale = plate ? 0.6f + 0.2f * size : 0.45f + 0.9f * size;
+    for (int m = 0; m < 8; ++m)
+        lineDelay[m] = float (lineSeconds[m] * scale * sampleRate);
+    for (int d = 0; d < 4; ++d)
+        diffuserDelay[d] = float (diffuserSeconds[d] * (0.6f * size + 0.7f) * sampleRate);
+}
+
+void Reverb::process (float* left, float* right, int n, float size, float damp) noexcept
+{
+    size = clampUnit (size);
+    damp = clampUnit (damp);
+
+    if (std::fabs (size - lastSize) > 0.002f || std::fabs (damp - lastDamp) > 0.002f)
+    {
+        updateGeometry (size, damp);
+        lastSize = size;
+        lastDamp = damp;
+    }
+
+    const double fs = sampleRate;
+    const float t60 = plate ? 3.7f * size + 0.8f
+                            : 2.2f * size * size * (1.1f - 0.6f * damp) + 0.25f;
+
+    // Each line loses exactly the share of 60 dB that its length is of the decay time,
+    // so every path through the network decays at the same rate.
+    float g[8];
+    float energyLoss = 0.0f;
+    for (int m = 0; m < 8; ++m)
+    {
+        g[m] = float (std::pow (10.0, -3.0 * double (lineDelay[m]) / (double (t60) * fs)));
+        energyLoss += 1.0f - g[m] * g[m];
+    }
+    // Short decays lose more per pass; this keeps the tail's loudness even across sizes.
+    const float tailGain = 1.3f * std::sqrt (energyLoss / 8.0f);
+
+    // Damping darkens the walls: early sound from 14 kHz down to 3.5 kHz, the tail from
+    // 9 kHz down to 2 kHz.
+    const float ce = float (std::exp (-double (twoPiF * 14000.0f * std::pow (0.25f, damp)) / fs));
+    const float cd = float (1.0 - std::exp (-double (twoPiF * 9000.0f * std::pow (2.0f / 9.0f, damp)) / fs));
+    const float earlyGain = plate ? 0.0f : 0.9f;
+
+    // Every delay holds still for the block: split each once.
+    const FixedTap plateTap = makeFixedTap (float (0.012 * fs + 1.0));
+    FixedTap earlyTaps[2][maxTaps];
+    for (int mic = 0; mic < 2; ++mic)
+        for (int t = 0; t < tapCount[mic]; ++t)
+            earlyTaps[mic][t] = makeFixedTap (taps[mic][t].delay);
+    FixedTap diffuserTaps[4], lineTaps[8];
+    for (int d = 0; d < 4; ++d)
+        diffuserTaps[d] = makeFixedTap (diffuserDelay[d]);
+    for (int m = 0; m < 8; ++m)
+        lineTaps[m] = makeFixedTap (lineDelay[m]);
+
+    for (int s = 0; s < n; ++s)
+    {
+        const float x = (left[s] + right[s]) * 0.5f;
+        inputLowState = flushTiny ((inputLowState - x) * inputLowCoef + x);
+        preDelay.write (x - inputLowState);
+
+        float eL, eR;
+        if (plate)
+        {
+            eL = eR = 0.7f * readFixedTap (preDelay, plateTap);
+        }
+        else
+        {
+            float sums[2];
+            for (int mic = 0; mic < 2; ++mic)
+            {
+                float sum = 0.0f;
+                for (int t = 0; t < tapCount[mic]; ++t)
+                    sum += readFixedTap (preDelay, earlyTaps[mic][t]) * taps[mic][t].gain;
+                sums[mic] = sum;
+            }
+            earlyState[0] = flushTiny ((earlyState[0] - sums[0]) * ce + sums[0]);
+            earlyState[1] = flushTiny ((earlyState[1] - sums[1]) * ce + sums[1]);
+            eL = earlyState[0];
+            eR = earlyState[1];
+        }
+
+        // Four all-pass diffusers smear the early sound into a dense onset for the tail.
+        float u = (eL + eR) * 0.5f;
+        for (int d = 0; d < 4; ++d)
+        {
+            const float v = readFixedTap (diffusers[d], diffuserTaps[d]);
+            const float w = flushTiny (u + diffusion * v);
+            diffusers[d].write (w);
+            u = v - diffusion * w;
+        }
+        u = flushTiny (u);
+
+        float f[8];
+        for (int m = 0; m < 8; ++m)
+        {
+            const float read = g[m] * readFixedTap (lines[m], lineTaps[m]);
+            dampState[m] = flushTiny (dampState[m] + (read - dampState[m]) * cd);
+            f[m] = dampState[m];
+        }
+
+        // Unnormalised 8 x 8 Hadamard mix: every line feeds every other one.
+        float h[8] = { f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7] };
+        for (int stride = 1; stride < 8; stride *= 2)
+            for (int base = 0; base < 8; base += 2 * stride)
+                for (int k = base; k < base + stride; ++k)
+                {
+                    const float a = h[k], b = h[k + stride];
+                    h[k] = a + b;
+                    h[k + stride] = a - b;
+                }
+
+        // The input enters with alternating signs so it excites the network's modes evenly.
+        for (int m = 0; m < 8; m += 2)
+        {
+            lines[m].write (h[m] * hadamardNorm - 0.5f * u);
+            lines[m + 1].write (h[m + 1] * hadamardNorm + 0.5f * u);
+        }
+
+        const float tailL = (f[0] + f[1] - f[2] + f[3] - f[4] + f[5] + f[6] - f[7]) * hadamardNorm * tailGain;
+        const float tailR = (f[0] - f[1] + f[2] + f[3] + f[4] - f[5] + f[6] - f[7]) * hadamardNorm * tailGain;
+        left[s] = tailL + eL * earlyGain;
+        right[s] = tailR + eR * earlyGain;
+    }
+}
+
+bool Reverb::hasSubnormalState() const noexcept
+{
+    if (anySubnormal (preDelay))
+        return true;
+    for (const auto& d : diffusers)
+        if (anySubnormal (d))
+            return true;
+    for (const auto& l : lines)
+        if (anySubnormal (l))
+            return true;
+    return isSubnormal (inputLowState) || isSubnormal (earlyState[0]) || isSubnormal (earlyState[1])
+        || std::any_of (std::begin (dampState), std::end (dampState), isSubnormal);
+}
+
+} // namespace tambrel

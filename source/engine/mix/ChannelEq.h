@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/dsp/Biquad.h"
+#include "engine/mix/EqDesign.h"
+#include "model/VoiceParams.h"
+
+#include <array>
+
+namespace tambrel
+{
+
+// One voice's channel equaliser: a fourth-order low cut (two high-pass sections),
+// a low shelf, a peaking mid band and a high shelf. The block frame calls update once
+// per block with the voice's kit settings; the coefficients are redesigned only when a
+// mapped setting actually changed, so an idle block costs nine powers and a compare.
+class ChannelEq
+{
+public:
+    // A new channel designs itself at its first update.
+    ChannelEq() = default;
+
+    // New sample rate: clears the filter states and forces a design at the next update.
+    void prepare (double newSampleRate) noexcept;
+
+    // Silences the filter states without touching the design.
+    void clearState() noexcept;
+
+    // The per-block check: maps the nine equaliser parameters of the voice and
+    // redesigns when they differ from the last design (or after prepare). Returns
+    // true when it designed.
+    bool update (const std::array<float, param::count>& voiceParams) noexcept;
+
+    bool isOn() const noexcept { return settings.on; }
+
+    // One sample through the strip's equaliser; passes the sample unchanged while
+    // off, leaving the states frozen until the next switch-on.
+    float process (float x) noexcept
+    {
+        if (! settings.on)
+            return x;
+        if (settings.cutHz > 0.0f)
+            x = lowCut2.process (lowCut1.process (x));
+        return highShelf.process (mid.process (lowShelf.process (x)));
+    }
+
+    double sampleRate = 48000.0;
+    EqSettings settings;     // the settings of the last design: the cache update compares
+    bool needsDesign = true;
+    Biquad lowCut1, lowCut2;
+    Biquad lowShelf, mid, highShelf;
+};
+
+} // namespace tambrel

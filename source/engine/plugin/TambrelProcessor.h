@@ -1,0 +1,146 @@
+#pragma once
+
+#include "engine/handoff/AuditionQueue.h"
+#include "engine/block/BlockEvents.h"
+#include "engine/mix/ChannelEq.h"
+#include "engine/effects/Limiter.h"
+#include "engine/effects/SendEffects.h"
+#include "engine/voice/VoiceEngine.h"
+#include "engine/mix/VoiceMixer.h"
+#include "engine/sequencing/Sequencer.h"
+#include "engine/handoff/SnapshotHandoff.h"
+#include "engine/sequencing/Transport.h"
+#include "model/Song.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+namespace tambrel
+{
+
+// The one object that holds the running system: the edited document and its lock,
+// the snapshots handed to the audio thread, the engine, the transport and the values
+// the editor polls. The framework's wrappers (standalone, VST3, LV2) create it.
+class TambrelProcessor : public juce::AudioProcessor,
+                         private juce::Timer
+{
+public:
+    TambrelProcessor();
+    ~TambrelProcessor() override;
+
+    const juce::String getName() const override { return "Tambrel"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 8.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram.load(); }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Edits: lock, change song, bump version, unlock, then commitEdit.
+    void commitEdit();
+    void applySong (const Song& newSong);
+
+    void loadFactorySet (int index);
+    void loadFactoryKitOnly (int index);
+    void auditionVoice (int voice, float velocity);
+
+    void calibrateAllVoices();
+
+    // The limiter's look-ahead, which is the latency the host is told about.
+    static int latencyForSampleRate (double sampleRate) noexcept;
+
+    bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
+
+    size_t getSendBusSize() const noexcept { return roomBusL.size(); }
+
+    // ---- members shared with the editor (see the threading notes on each) ----
+    std::atomic<int> editedPattern { 0 };   // written from host threads too (applySong)
+    int selectedVoice = 0;
+    bool followPlaying = true;
+    std::atomic<int> songGeneration { 0 };
+
+    juce::AudioProcessorValueTreeState parameterState;
+
+    Song song;                               // guarded by modelLock
+    juce::CriticalSection modelLock;
+    SnapshotHandoff snapshots;
+
+    std::array<std::atomic<float>, numVoices> voiceMeters {};
+    std::atomic<float> masterMeter { 0.0f };
+    std::atomic<float> glueGain { 1.0f };
+
+    std::atomic<int> queuedPattern { 0 };
+    std::atomic<bool> fillRequested { false };
+    std::atomic<int> playingPattern { -1 };
+    std::atomic<int> playingStep { -1 };
+    std::atomic<int> songPosition { -1 };
+    std::atomic<int> playingAbsoluteStep { 0 };
+    std::atomic<bool> fillPlaying { false };
+
+    std::atomic<int> currentProgram { 0 };   // written from host threads too
+    std::atomic<bool> playRequested { false };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<double> currentBpm { 120.0 };
+    std::atomic<bool> hostTempoActive { false };
+    std::atomic<double> transportBeats { 0.0 };
+
+    // Every 100 ms on the message thread: frees old snapshots and recalibrates the voices
+    // whose sound model changed, once the edits have paused.
+    void timerCallback() override;
+
+private:
+
+    // Audio-thread stages of one block.
+    void refreshSoundingVoices (const Song& snapshot);
+    void renderEvents (const Song& snapshot, juce::AudioBuffer<float>& buffer, int numSamples);
+    std::optional<HostPosition> readHostPosition();
+    void takeAuditionRequests();
+    SendBuses sendBuses() noexcept;
+    std::array<std::vector<float>*, 6> allSendBuses() noexcept;
+
+    double sampleRate = 48000.0;
+    bool prepared = false;
+    std::array<VoiceEngine, numVoices> voices;
+    int64_t engineVersion = -1;
+    VoiceMixer mixer { voiceMeters.data() };
+    std::array<ChannelEq, numVoices> channelEqs;
+    SendEffects sendEffects;
+    Limiter limiter;
+
+    std::vector<float> roomBusL, delayBusL, plateBusL, roomBusR, delayBusR, plateBusR;
+
+    BlockEventList blockEvents;
+    Sequencer sequencer { SequencerLinks { queuedPattern, fillRequested, playingPattern, playingStep,
+                                           songPosition, playingAbsoluteStep, fillPlaying } };
+    Transport transport;
+    AuditionQueue auditionQueue;
+    int auditionsTaken = 0;
+
+    std::array<VoiceSettings, numVoices> calibratedVoices;
+    uint32_t lastEditTime = 0;
+    bool editPending = false;
+
+    juce::AudioParameterFloat* volumeParameter = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TambrelProcessor)
+};
+
+} // namespace tambrel

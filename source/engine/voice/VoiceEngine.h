@@ -1,0 +1,145 @@
+#pragma once
+
+#include "engine/voice/BandPass.h"
+#include "engine/block/BlockEvents.h"
+#include "engine/voice/Exciter.h"
+#include "model/Song.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tambrel
+{
+
+struct ModeList; // a body's list of modes while design() builds it
+
+// One voice: an exciter driving a resonating body, then the voice's output stage.
+//
+// Nine of the twelve bodies are modal banks of up to 96 decaying resonators; the Tube and
+// the String are delay-line waveguides; the Spring ring is a ring of 40 masses on
+// non-linear springs. Around the body sit the pitch glide of a hard hit (tension), the
+// damping of a clamped, dead-stroked or choked body, snare wires, rivets, the buzz of a
+// clamped body, the sizzle of plates and cymbals, feedback and sympathetic coupling.
+//
+// Call prepare() before use, then any sequence of trigger(), choke() and render(). Used on
+// one thread only; render() takes no lock and allocates nothing.
+class VoiceEngine
+{
+public:
+    static constexpr int maxModes = 96;
+    static constexpr int modeLanes = 8; // the bank runs in groups of eight modes
+    static constexpr int ringMasses = 40;
+
+    VoiceEngine();
+
+    void prepare (double newSampleRate);
+    void reset() noexcept;
+    void trigger (const VoiceSettings& voiceSettings, const VoiceHit& newHit) noexcept;
+    void choke() noexcept;
+
+    // Adds n samples of the voice into out. couplingIn is null or n samples of what the
+    // other voices feed this one (already weighted by their "couple").
+    void render (float* out, int n, const float* couplingIn) noexcept;
+
+    // Builds the body from settings and hit; keeps what is ringing.
+    void design() noexcept;
+    // Recomputes the per-sample coefficients from the glide, the clamp and the damping.
+    void updateModes() noexcept;
+
+    // ---- state, in the order the rest of the engine documents it ----
+    double sampleRate = 48000.0;
+    VoiceSettings settings;
+    VoiceHit hit;
+    bool active = false;
+    float silentSamples = 0.0f;
+    Exciter exciter;
+
+    // Modal body. Structure of arrays, aligned, padded with silent modes up to a multiple
+    // of modeLanes so the bank runs as whole vectors.
+    int32_t modeCount = 0;
+    int32_t lowModeCount = 1;
+    alignas (64) float modeX[maxModes] {};
+    alignas (64) float modeY[maxModes] {};
+    alignas (64) float modeCos[maxModes] {};
+    alignas (64) float modeSin[maxModes] {};
+    alignas (64) float modeInGain[maxModes] {};
+    alignas (64) float modeOutGain[maxModes] {};
+    alignas (64) float modeOmega[maxModes] {};
+    alignas (64) float modeDecay[maxModes] {};
+    float omega0 = 0.0f;
+    bool modal = true;
+
+    // Waveguide body (Tube, String).
+    std::vector<float> loopLine;
+    int32_t loopWrite = 0;
+    float loopDelay = 2.0f;
+    float loopGain = 0.0f;
+    float lossCoef = 0.0f;
+    float allpassCoef = 0.0f;
+    float loopSign = 1.0f;
+    float lossState = 0.0f, allpass1In = 0.0f, allpass1Out = 0.0f, allpass2In = 0.0f, allpass2Out = 0.0f;
+    std::vector<float> combLine;
+    int32_t combWrite = 0;
+    float combDelay = 1.0f;
+
+    // Spring ring body.
+    float ringPos[ringMasses] {};
+    float ringVel[ringMasses] {};
+    float ringLinear = 0.0f, ringCubic = 0.0f, ringDamping = 0.0f, ringCoupling = 0.0f, scanPhase = 0.0f;
+
+    float energy = 0.0f, energyDecay = 1.0f, glide = 1.0f, tensionAmount = 0.0f;
+    float dampingMultiplier = 1.0f, deadWindow = 0.0f, choked = 0.0f;
+    int32_t subBlockCounter = 0;
+    float prevContact = 0.0f;
+    float ringHighPassState = 0.0f, ringHighPassCoef = 0.0f;
+    float dcState = 0.0f, dcCoef = 0.0f;
+
+    // Body noises.
+    float wiresEnvelope = 0.0f, wiresDecay = 0.0f, buzzEnvelope = 0.0f, feedbackEnvelope = 0.0f, feedbackDecay = 1.0f;
+    float rattleLevel = 0.0f, rattleTarget = 0.0f, rattleLow = 0.0f, rattleLowCoef = 0.0f, rattleHigh = 0.0f, rattleHighCoef = 0.0f;
+    BandPass wiresBandPass, buzzBandPass, rivetBandPass1, rivetBandPass2;
+    float rivetEnvelope = 0.0f, rivetDecay = 0.0f;
+
+    struct VaryOffset
+    {
+        int32_t param = 0;
+        float offset = 0.0f;
+    };
+    VaryOffset varyOffsets[5] {};
+
+    uint32_t voiceRng = 22222;
+
+    // ---- derived by design(), so the per-sample loops need not recompute them ----
+    int32_t paddedModeCount = 0;                // modeCount rounded up to whole groups
+    int32_t spillFromMode = 0;                  // the cymbal's first high mode: min(lowModeCount, modeCount)
+    alignas (64) float modeSpill[maxModes] {};  // modeInGain of the high modes, 0 elsewhere (cymbal)
+    alignas (64) float modeRate[maxModes] {};   // exponent of the per-sample decay before damping
+    float pendingSpill = 0.0f;                  // cymbal noise not yet added to modeX (see cymbalStep)
+    float pitchHz = 0.0f;
+    float ringDrive[ringMasses] {};             // the strike's spread over the ring's masses
+    int32_t ringContactMass = 0;
+    // What the body-noise filters were last tuned for; they are retuned only when it changes.
+    float tunedWireTone = -1.0f, tunedWireDecay = -1.0f, tunedBuzzCentre = -1.0f, tunedClamp = -1.0f;
+    bool rivetsTuned = false;
+    float buzzRelease = 0.0f;
+
+private:
+    void storeModes (const ModeList& list, float T, float k, float J) noexcept;
+    void designWaveguide (float T) noexcept;
+    void designSpringRing (float T) noexcept;
+    void sixteenSampleUpdate() noexcept;
+    void applyPendingSpill() noexcept;
+    float strikePosition() const noexcept;
+
+    float modalStep (float force) noexcept;
+    float cymbalStep (float force, float cal0) noexcept;
+    float waveguideStep (float force, float loopGainNow) noexcept;
+    float springRingStep (float force) noexcept;
+};
+
+// The processor's entry for one hit: chokes the other sounding voices of the lane's choke
+// group, snaps the channel's mute gain when the voice starts from silence, then triggers it.
+// voices and muteGains hold sixteen entries; a lane outside 0..15 is ignored.
+void triggerWithChoke (VoiceEngine* voices, float* muteGains, const BlockEvent& event, const Song& song) noexcept;
+
+} // namespace tambrel

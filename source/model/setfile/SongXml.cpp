@@ -1,0 +1,574 @@
+#include "model/setfile/SongXml.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace tambrel
+{
+
+namespace
+{
+    constexpr uint32_t laneMask = (1u << numLanes) - 1u; // the sixteen lanes of "mutes" and "solos"
+    constexpr int returnMuteMask = 0x7;                   // room, delay and plate returns
+
+    //==============================================================================
+    // Writing
+
+    void setReal (juce::XmlElement& e, const char* name, double value) { e.setAttribute (name, value); }
+    void setInt (juce::XmlElement& e, const char* name, int value) { e.setAttribute (name, value); }
+    void setBool (juce::XmlElement& e, const char* name, bool value) { e.setAttribute (name, value ? 1 : 0); }
+
+    bool hasContent (const Pattern& p)
+    {
+        if (! p.moves.empty() || p.length != 16 || p.resolution != 2 || p.fill >= 0)
+            return true;
+
+        for (const auto& lane : p.steps)
+            for (const auto& step : lane)
+                if (step.velocity != 0)
+                    return true;
+
+        return false;
+    }
+
+    bool laneIsWritten (const Pattern& p, int lane)
+    {
+        if (p.laneLength[(size_t) lane] != 0)
+            return true;
+
+        const auto& steps = p.steps[(size_t) lane];
+        return std::any_of (steps.begin(), steps.end(), [] (const Step& s) { return ! s.isDefault(); });
+    }
+
+    // "index:velocity:chance:repeats:nudge:strike:flags", flags = flam + 2 x dead.
+    juce::String stepToken (int index, const Step& s)
+    {
+        const int flags = (s.flam ? 1 : 0) + (s.dead ? 2 : 0);
+        return juce::String (index) + ":" + juce::String ((int) s.velocity) + ":" + juce::String ((int) s.chance)
+             + ":" + juce::String ((int) s.repeats) + ":" + juce::String ((int) s.nudge)
+             + ":" + juce::String ((int) s.strike) + ":" + juce::String (flags);
+    }
+
+    juce::String laneSteps (const Pattern& p, int lane)
+    {
+        juce::String text;
+        const auto& steps = p.steps[(size_t) lane];
+
+        for (int i = 0; i < maxSteps; ++i)
+        {
+            if (steps[(size_t) i].isDefault())
+                continue;
+
+            if (text.isNotEmpty())
+                text << " ";
+
+            text << stepToken (i, steps[(size_t) i]);
+        }
+
+        return text;
+    }
+
+    // A body or exciter out of range has no name; writing the first entry
+    // keeps a broken document saveable and reads back as what a reader of
+    // an unknown name would make of it anyway.
+    const char* nameOrFirst (const char* const* names, int count, int index)
+    {
+        return names[index >= 0 && index < count ? index : 0];
+    }
+
+    void writePattern (juce::XmlElement& root, const Pattern& p, int index)
+    {
+        auto* e = root.createNewChildElement ("Pattern");
+        setInt (*e, "index", index);
+        setInt (*e, "length", p.length);
+        setInt (*e, "res", p.resolution);
+        setInt (*e, "beatsPerBar", p.beatsPerBar);
+        setInt (*e, "swing", p.swing);
+        setInt (*e, "fill", p.fill);
+
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            if (! laneIsWritten (p, lane))
+                continue;
+
+            auto* row = e->createNewChildElement ("Row");
+            setInt (*row, "voice", lane);
+            setInt (*row, "length", p.laneLength[(size_t) lane]);
+            row->setAttribute ("steps", laneSteps (p, lane));
+        }
+
+        for (const auto& m : p.moves)
+        {
+            // A move without a valid parameter has no key; the reader would drop it.
+            if (m.param < 0 || m.param >= param::count)
+                continue;
+
+            auto* move = e->createNewChildElement ("Move");
+            setInt (*move, "voice", m.lane);
+            setInt (*move, "step", m.step);
+            move->setAttribute ("param", voiceParamTable[m.param].key);
+            setReal (*move, "value", (double) m.value);
+        }
+    }
+
+    //==============================================================================
+    // Reading
+
+    bool tagIs (const juce::XmlElement& e, const char* name)
+    {
+        // Tags are matched without regard to case; compared here rather than with
+        // hasTagName, which complains in debug builds about a case difference.
+        return e.getTagName().equalsIgnoreCase (name);
+    }
+
+    const juce::XmlElement* firstChild (const juce::XmlElement& parent, const char* name)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (tagIs (*child, name))
+                return child;
+
+        return nullptr;
+    }
+
+    template <typename Fn>
+    void forEachChild (const juce::XmlElement& parent, const char* name, Fn&& fn)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (tagIs (*child, name))
+                fn (*child);
+    }
+
+    int readInt (const juce::XmlElement& e, const char* name, int defaultValue)
+    {
+        return e.hasAttribute (name) ? parseXmlInt (e.getStringAttribute (name)) : defaultValue;
+    }
+
+    int readInt (const juce::XmlElement& e, const char* name, int defaultValue, int lo, int hi)
+    {
+        return std::clamp (readInt (e, name, defaultValue), lo, hi);
+    }
+
+    // The framework reads "nan" and "inf" as numbers; a non-finite value would
+    // pass any clamp and spread into the mix, so it counts as absent.
+    double readReal (const juce::XmlElement& e, const char* name, double defaultValue)
+    {
+        if (! e.hasAttribute (name))
+            return defaultValue;
+
+        const double value = parseXmlReal (e.getStringAttribute (name));
+        return std::isfinite (value) ? value : defaultValue;
+    }
+
+    float readUnit (const juce::XmlElement& e, const char* name, float defaultValue)
+    {
+        return (float) std::clamp (readReal (e, name, (double) defaultValue), 0.0, 1.0);
+    }
+
+    // For the float fields that are stored unclamped: a number beyond the float
+    // range would become infinity, so it counts as absent as well.
+    float readFloat (const juce::XmlElement& e, const char* name, float defaultValue)
+    {
+        const double value = readReal (e, name, (double) defaultValue);
+        return std::abs (value) <= (double) std::numeric_limits<float>::max() ? (float) value : defaultValue;
+    }
+
+    void readRootAttributes (const juce::XmlElement& root, Song& song)
+    {
+        song.tempo = std::clamp (readReal (root, "tempo", 120.0), 30.0, 300.0);
+        song.swing = readInt (root, "swing", 50, 50, 75);
+        song.humanize = readUnit (root, "humanize", 0.2f);
+        song.songMode = root.getBoolAttribute ("songMode", false);
+        song.loopSong = root.getBoolAttribute ("loopSong", true);
+        song.roomSize = readFloat (root, "roomSize", 0.35f);
+        song.roomDamp = readFloat (root, "roomDamp", 0.45f);
+        // A stray high bit in "solos" would silence every lane with nothing on screen to clear it.
+        song.mutes = (uint32_t) readInt (root, "mutes", 0) & laneMask;
+        song.solos = (uint32_t) readInt (root, "solos", 0) & laneMask;
+    }
+
+    void readEffects (const juce::XmlElement& fx, Song& song)
+    {
+        song.delayTime = readInt (fx, "delayTime", 3, 0, 6);
+        song.delayFeedback = readUnit (fx, "delayFeedback", 0.35f);
+        song.delayTone = readUnit (fx, "delayTone", 0.55f);
+        song.delayPing = fx.getBoolAttribute ("delayPing", true);
+        song.plateSize = readUnit (fx, "plateSize", 0.45f);
+        song.plateTone = readUnit (fx, "plateTone", 0.6f);
+        song.roomReturn = readUnit (fx, "roomReturn", 0.8333333f);
+        song.delayReturn = readUnit (fx, "delayReturn", 0.8333333f);
+        song.plateReturn = readUnit (fx, "plateReturn", 0.8333333f);
+        song.returnMutes = readInt (fx, "returnMutes", 0) & returnMuteMask;
+        song.glue = readUnit (fx, "glue", 0.0f);
+    }
+
+    void readVoice (const juce::XmlElement& e, int index, Kit& kit)
+    {
+        auto& voice = kit.voices[(size_t) index];
+
+        if (e.hasAttribute ("name"))
+            kit.voiceNames[(size_t) index] = e.getStringAttribute ("name");
+
+        voice.body = std::max (0, findBodyIndex (e.getStringAttribute ("body").toRawUTF8()));
+        voice.exciter = std::max (0, findExciterIndex (e.getStringAttribute ("exciter").toRawUTF8()));
+        voice.choke = readInt (e, "choke", 0, 0, 4);
+
+        for (int r = 0; r < param::count; ++r)
+            voice.params[(size_t) r] = readUnit (e, voiceParamTable[r].key, voiceParamTable[r].defaultValue);
+    }
+
+    void readKit (const juce::XmlElement& e, Kit& kit)
+    {
+        kit = Kit();
+        kit.name = e.getStringAttribute ("name", "Kit");
+
+        int index = 0;
+        forEachChild (e, "Voice", [&] (const juce::XmlElement& voice) {
+            if (index < numVoices)
+                readVoice (voice, index++, kit);
+        });
+    }
+
+    // One "index:velocity:chance:repeats:nudge:strike:flags" token; malformed ones are ignored.
+    void readStepToken (const juce::String& token, std::array<Step, maxSteps>& steps)
+    {
+        juce::StringArray fields;
+        int start = 0;
+
+        for (;;)
+        {
+            const int colon = token.indexOfChar (start, ':');
+            fields.add (token.substring (start, colon < 0 ? token.length() : colon));
+
+            if (colon < 0 || fields.size() == 7)
+                break;
+
+            start = colon + 1;
+        }
+
+        if (fields.size() < 7)
+            return;
+
+        const int index = parseXmlInt (fields[0]);
+
+        if (index < 0 || index >= maxSteps)
+            return;
+
+        const int flags = parseXmlInt (fields[6]);
+        auto& s = steps[(size_t) index];
+        s.velocity = (uint8_t) std::clamp (parseXmlInt (fields[1]), 0, 127);
+        s.chance = (uint8_t) std::clamp (parseXmlInt (fields[2]), 0, 100);
+        s.repeats = (uint8_t) std::clamp (parseXmlInt (fields[3]), 1, 8);
+        s.nudge = (int8_t) std::clamp (parseXmlInt (fields[4]), -50, 50);
+        s.strike = (uint8_t) std::clamp (parseXmlInt (fields[5]), 0, 101);
+        s.flam = (flags & 1) != 0;
+        s.dead = (flags & 2) != 0;
+    }
+
+    void readRow (const juce::XmlElement& e, Pattern& p)
+    {
+        if (! e.hasAttribute ("voice"))
+            return;
+
+        const int lane = readInt (e, "voice", 0);
+
+        if (lane < 0 || lane >= numLanes)
+            return;
+
+        p.laneLength[(size_t) lane] = readInt (e, "length", 0, 0, maxSteps);
+
+        // Split at every single space: runs of spaces give empty pieces, which are ignored.
+        const auto text = e.getStringAttribute ("steps");
+        int start = 0;
+
+        while (start <= text.length())
+        {
+            const int space = text.indexOfChar (start, ' ');
+            const int end = space < 0 ? text.length() : space;
+            readStepToken (text.substring (start, end), p.steps[(size_t) lane]);
+            start = end + 1;
+        }
+    }
+
+    void readMove (const juce::XmlElement& e, Pattern& p)
+    {
+        if (! e.hasAttribute ("voice") || ! e.hasAttribute ("step"))
+            return;
+
+        Move m;
+        m.param = findParamIndex (e.getStringAttribute ("param").toRawUTF8());
+        m.lane = readInt (e, "voice", 0);
+        m.step = readInt (e, "step", 0);
+        m.value = readUnit (e, "value", 0.0f);
+
+        if (m.param >= 0 && m.lane >= 0 && m.lane < numLanes && m.step >= 0 && m.step < maxSteps)
+            p.moves.push_back (m);
+    }
+
+    void readPattern (const juce::XmlElement& e, Song& song)
+    {
+        if (! e.hasAttribute ("index"))
+            return;
+
+        const int index = readInt (e, "index", 0);
+
+        if (index < 0 || index >= numPatterns)
+            return;
+
+        auto& p = song.patterns[(size_t) index];
+        p.length = readInt (e, "length", 16, 1, maxSteps);
+        p.resolution = readInt (e, "res", 2, 0, 4);
+        p.beatsPerBar = readInt (e, "beatsPerBar", 4, 1, 16);
+        p.swing = readInt (e, "swing", -1);
+        p.fill = readInt (e, "fill", -1, -1, numPatterns - 1);
+
+        forEachChild (e, "Row", [&] (const juce::XmlElement& row) { readRow (row, p); });
+        forEachChild (e, "Move", [&] (const juce::XmlElement& move) { readMove (move, p); });
+    }
+
+    void readChain (const juce::XmlElement* chain, Song& song)
+    {
+        song.chain.clear();
+
+        if (chain != nullptr)
+            forEachChild (*chain, "Item", [&] (const juce::XmlElement& item) {
+                song.chain.push_back ({ readInt (item, "pattern", 0, 0, numPatterns - 1),
+                                        readInt (item, "repeats", 1, 1, 64) });
+            });
+
+        if (song.chain.empty())
+            song.chain.push_back ({ 0, 1 });
+    }
+} // namespace
+
+//==============================================================================
+namespace
+{
+    // A numeric character reference ("&#13;", "&#x1F;") must be complete and name a real
+    // character: the framework's parser steps over the end of the text after an
+    // unfinished hexadecimal one, and writes what it decodes without checking it.
+    bool characterReferencesAreSound (const char* text) noexcept
+    {
+        for (const char* p = std::strstr (text, "&#"); p != nullptr; p = std::strstr (p, "&#"))
+        {
+            p += 2;
+            const bool hex = *p == 'x' || *p == 'X';
+            if (hex)
+                ++p;
+
+            uint32_t code = 0;
+            int digits = 0;
+
+            for (;; ++p)
+            {
+                int digit = -1;
+                if (*p >= '0' && *p <= '9')
+                    digit = *p - '0';
+                else if (hex && *p >= 'a' && *p <= 'f')
+                    digit = *p - 'a' + 10;
+                else if (hex && *p >= 'A' && *p <= 'F')
+                    digit = *p - 'A' + 10;
+
+                if (digit < 0)
+                    break;
+
+                if (++digits > (hex ? 6 : 7))
+                    return false;
+
+                code = code * (hex ? 16u : 10u) + (uint32_t) digit;
+            }
+
+            if (digits == 0 || *p != ';' || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                return false;
+        }
+
+        return true;
+    }
+}
+
+std::unique_ptr<juce::XmlElement> parseSongXmlText (const juce::String& text)
+{
+    // The framework's string iteration trusts the UTF-8 it walks: a truncated
+    // multi-byte sequence makes it step past the end of the text.
+    const char* raw = text.toRawUTF8();
+
+    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw))
+        || ! characterReferencesAreSound (raw))
+        return nullptr;
+
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    // The leading declaration is the only processing instruction a set file has.
+    if (p.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
+    {
+        const int end = p.indexOf (juce::CharPointer_ASCII ("?>"));
+
+        if (end < 0)
+            return nullptr;
+
+        p += end + 2;
+    }
+
+    if (p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0 || text.containsIgnoreCase ("<!DOCTYPE"))
+        return nullptr;
+
+    return juce::parseXML (text);
+}
+
+int parseXmlInt (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+
+    if (negative)
+        ++p;
+
+    // Saturating keeps an absurdly long number "very large" (it is clamped
+    // afterwards) where the framework's reader would wrap or overflow.
+    constexpr int64_t limit = (int64_t) std::numeric_limits<int>::max() + 1;
+    int64_t value = 0;
+
+    for (;;)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c < '0' || c > '9')
+            break;
+
+        value = std::min (limit, value * 10 + (int64_t) (c - '0'));
+    }
+
+    if (negative)
+        return (int) -value;
+
+    return (int) std::min (value, (int64_t) std::numeric_limits<int>::max());
+}
+
+double parseXmlReal (const juce::String& text)
+{
+    constexpr int maxExponentDigits = 6;
+    juce::String safe;
+    int copied = 0;
+    const int length = text.length();
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto c = text[i];
+
+        if (c != 'e' && c != 'E')
+            continue;
+
+        int digits = i + 1;
+
+        if (digits < length && (text[digits] == '-' || text[digits] == '+'))
+            ++digits;
+
+        while (digits < length && text[digits] == '0')
+            ++digits;
+
+        int end = digits;
+
+        while (end < length && juce::CharacterFunctions::isDigit (text[end]))
+            ++end;
+
+        if (end - digits > maxExponentDigits)
+        {
+            safe << text.substring (copied, digits) << juce::String ("999999");
+            copied = end;
+        }
+
+        i = end - 1;
+    }
+
+    if (copied == 0)
+        return text.getDoubleValue();
+
+    safe << text.substring (copied);
+    return safe.getDoubleValue();
+}
+
+std::unique_ptr<juce::XmlElement> writeSongXml (const Song& song)
+{
+    auto root = std::make_unique<juce::XmlElement> ("Tambrel");
+    setInt (*root, "version", 1);
+    setReal (*root, "tempo", song.tempo);
+    setInt (*root, "swing", song.swing);
+    setReal (*root, "humanize", (double) song.humanize);
+    setBool (*root, "songMode", song.songMode);
+    setBool (*root, "loopSong", song.loopSong);
+    setReal (*root, "roomSize", (double) song.roomSize);
+    setReal (*root, "roomDamp", (double) song.roomDamp);
+    setInt (*root, "mutes", (int) song.mutes);
+    setInt (*root, "solos", (int) song.solos);
+
+    auto* fx = root->createNewChildElement ("Effects");
+    setInt (*fx, "delayTime", song.delayTime);
+    setReal (*fx, "delayFeedback", (double) song.delayFeedback);
+    setReal (*fx, "delayTone", (double) song.delayTone);
+    setBool (*fx, "delayPing", song.delayPing);
+    setReal (*fx, "plateSize", (double) song.plateSize);
+    setReal (*fx, "plateTone", (double) song.plateTone);
+    setReal (*fx, "roomReturn", (double) song.roomReturn);
+    setReal (*fx, "delayReturn", (double) song.delayReturn);
+    setReal (*fx, "plateReturn", (double) song.plateReturn);
+    setInt (*fx, "returnMutes", song.returnMutes);
+    setReal (*fx, "glue", (double) song.glue);
+
+    auto* kit = root->createNewChildElement ("Kit");
+    kit->setAttribute ("name", song.kit.name);
+
+    for (int i = 0; i < numVoices; ++i)
+    {
+        const auto& v = song.kit.voices[(size_t) i];
+        auto* voice = kit->createNewChildElement ("Voice");
+        voice->setAttribute ("name", song.kit.voiceNames[(size_t) i]);
+        voice->setAttribute ("body", nameOrFirst (bodyNames, bodyCount, v.body));
+        voice->setAttribute ("exciter", nameOrFirst (exciterNames, exciterCount, v.exciter));
+        setInt (*voice, "choke", v.choke);
+
+        for (int r = 0; r < param::count; ++r)
+            setReal (*voice, voiceParamTable[r].key, (double) v.params[(size_t) r]);
+    }
+
+    for (int i = 0; i < numPatterns; ++i)
+        if (hasContent (song.patterns[(size_t) i]))
+            writePattern (*root, song.patterns[(size_t) i], i);
+
+    auto* chain = root->createNewChildElement ("Chain");
+
+    for (const auto& item : song.chain)
+    {
+        auto* e = chain->createNewChildElement ("Item");
+        setInt (*e, "pattern", item.pattern);
+        setInt (*e, "repeats", item.repeats);
+    }
+
+    return root;
+}
+
+bool readSongXml (const juce::XmlElement& root, Song& song)
+{
+    if (! tagIs (root, "Tambrel"))
+        return false;
+
+    // A default document is over 100 kB: build it on the heap rather than on a
+    // host thread's stack, which may be small.
+    song = *std::make_unique<Song>();
+
+    readRootAttributes (root, song);
+
+    if (auto* fx = firstChild (root, "Effects"))
+        readEffects (*fx, song);
+
+    if (auto* kit = firstChild (root, "Kit"))
+        readKit (*kit, song.kit);
+
+    forEachChild (root, "Pattern", [&] (const juce::XmlElement& e) { readPattern (e, song); });
+
+    readChain (firstChild (root, "Chain"), song);
+    return true;
+}
+
+} // namespace tambrel

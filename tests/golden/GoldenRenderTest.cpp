@@ -1,0 +1,168 @@
+// Golden renders: the whole processor playing each factory set, and a heavy kit with every
+// body, send and effect at work, reduced to one digest per render and compared with the
+// stored references bit for bit. Any change to the sound, however small, fails here.
+//
+// The references are written only on purpose: run the tests with TAMBREL_WRITE_GOLDEN=1 and
+// commit tests/golden/renders.txt with the change that explains why the sound moved.
+
+#include "engine/plugin/TambrelProcessor.h"
+#include "model/factory/FactorySets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace tambrel;
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr double seconds = 4.0;
+
+    // A host whose transport rolls from beat 0 at a fixed tempo, advancing by each block.
+    struct RollingHost : juce::AudioPlayHead
+    {
+        double bpm = 120.0;
+        int64_t samplePosition = 0;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (bpm);
+            info.setTimeInSamples (samplePosition);
+            info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
+            return info;
+        }
+    };
+
+    // FNV-1a over the bit patterns of every output sample, left then right per block.
+    struct Digest
+    {
+        uint64_t value = 14695981039346656037ull;
+
+        void add (const float* samples, int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                uint32_t bits;
+                std::memcpy (&bits, samples + i, sizeof bits);
+                for (int byte = 0; byte < 4; ++byte)
+                {
+                    value ^= (bits >> (8 * byte)) & 0xffu;
+                    value *= 1099511628211ull;
+                }
+            }
+        }
+    };
+
+    std::string renderDigest (TambrelProcessor& p)
+    {
+        RollingHost host;
+        {
+            const juce::ScopedLock lock (p.modelLock);
+            host.bpm = p.song.tempo;
+        }
+        p.setPlayHead (&host);
+        p.prepareToPlay (sampleRate, blockSize);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        Digest digest;
+        float peak = 0.0f;
+        for (int64_t done = 0; done < (int64_t) (seconds * sampleRate); done += blockSize)
+        {
+            host.samplePosition = done;
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                digest.add (buffer.getReadPointer (ch), blockSize);
+                peak = std::max (peak, buffer.getMagnitude (ch, 0, blockSize));
+            }
+        }
+        p.setPlayHead (nullptr);
+        EXPECT_GT (peak, 0.01f) << "a golden render that is silent proves nothing";
+
+        std::ostringstream text;
+        text << std::hex << digest.value;
+        return text.str();
+    }
+
+    // Every body and exciter in one kit, sends and returns up, glue and coupling on, and every
+    // lane playing, so every stage of the engine shapes the digest.
+    Song heavyKit()
+    {
+        Song song = buildFactorySet (0);
+        song.glue = 0.8f;
+        song.roomSize = 0.7f;
+        song.delayFeedback = 0.6f;
+        song.plateSize = 0.8f;
+        auto& pattern = song.patterns[0];
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& voice = song.kit.voices[(size_t) v];
+            voice.body = v % bodyCount;
+            voice.exciter = v % exciterCount;
+            voice.choke = 0;
+            voice.params[param::room] = 0.6f;
+            voice.params[param::delaySend] = 0.4f;
+            voice.params[param::plateSend] = 0.5f;
+            voice.params[param::couple] = v % 3 == 0 ? 0.4f : 0.0f;
+            voice.params[param::tension] = 0.2f + 0.04f * (float) v;
+            voice.params[param::eqOn] = v % 2 == 0 ? 1.0f : 0.0f;
+            for (int s = v % 4; s < pattern.length; s += 3 + v % 4)
+                pattern.steps[(size_t) v][(size_t) s].velocity = (uint8_t) (70 + 3 * v);
+        }
+        song.songMode = false;
+        return song;
+    }
+
+    juce::File referenceFile()
+    {
+        return juce::File (TAMBREL_GOLDEN_DIR).getChildFile ("renders.txt");
+    }
+
+    std::map<std::string, std::string> readReferences()
+    {
+        std::map<std::string, std::string> refs;
+        std::ifstream in (referenceFile().getFullPathName().toStdString());
+        std::string name, digest;
+        while (in >> name >> digest)
+            refs[name] = digest;
+        return refs;
+    }
+}
+
+TEST (GoldenRender, FactorySetsAndTheHeavyKitSoundExactlyAsStored)
+{
+    std::map<std::string, std::string> rendered;
+    for (int set = 0; set < numFactorySets; ++set)
+    {
+        TambrelProcessor p;
+        p.setCurrentProgram (set);
+        rendered[juce::String (factorySets[set].name).replaceCharacter (' ', '_').toStdString()] = renderDigest (p);
+    }
+    {
+        TambrelProcessor p;
+        p.applySong (heavyKit());
+        rendered["heavy_kit"] = renderDigest (p);
+    }
+
+    if (const char* write = std::getenv ("TAMBREL_WRITE_GOLDEN"); write != nullptr && std::strcmp (write, "1") == 0)
+    {
+        std::ofstream out (referenceFile().getFullPathName().toStdString());
+        for (const auto& [name, digest] : rendered)
+            out << name << ' ' << digest << '\n';
+        GTEST_SKIP() << "golden references written to " << referenceFile().getFullPathName();
+    }
+
+    const auto refs = readReferences();
+    ASSERT_EQ (refs.size(), rendered.size()) << "missing golden references: write them with TAMBREL_WRITE_GOLDEN=1";
+    for (const auto& [name, digest] : rendered)
+        EXPECT_EQ (digest, refs.at (name)) << name << " no longer sounds as its stored render";
+}
