@@ -1,5 +1,6 @@
 #include "engine/plugin/TambrelProcessor.h"
 
+#include "editor/TambrelEditor.h"
 #include "engine/dsp/InsertionSort.h"
 #include "engine/calibration/LoudnessCalibration.h"
 #include "engine/sequencing/MidiInput.h"
@@ -118,7 +119,7 @@ bool TambrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* TambrelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TambrelEditor (*this);
 }
 
 //==============================================================================

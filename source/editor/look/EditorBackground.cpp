@@ -1,0 +1,210 @@
+#include "editor/look/EditorBackground.h"
+
+#include "editor/look/BrushedMetal.h"
+#include "editor/look/DrawingHelpers.h"
+#include "editor/look/Fonts.h"
+
+#include <cmath>
+
+namespace tambrel::look
+{
+
+namespace
+{
+constexpr int pitTile = 187;
+
+// One dent: a faint light rim down and to the right, the dark hollow over it.
+void drawPit (juce::Graphics& g, float cx, float cy, float radius, float opacity)
+{
+    // Drawn again one tile away wherever it overhangs an edge, so the tile repeats seamlessly.
+    for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j)
+        {
+            const float x = cx + (float) (pitTile * i);
+            const float y = cy + (float) (pitTile * j);
+            if (x < -6.0f || x > 193.0f || y < -6.0f || y > 193.0f)
+                continue;
+
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x11));
+            g.fillEllipse (x - radius + 0.9f, y - radius + 0.9f, 2.0f * radius, 2.0f * radius);
+            g.setColour (juce::Colours::black.withAlpha ((juce::uint8) std::lround (255.0f * opacity)));
+            g.fillEllipse (x - radius, y - radius, 2.0f * radius, 2.0f * radius);
+        }
+}
+
+// Lettering that is wider than its place is set smaller until it fits, rather than cut short:
+// the product's name must never read as "Ta...".
+void drawText (juce::Graphics& g, const juce::String& text, juce::Colour colour, juce::Font font,
+               juce::Rectangle<float> area, juce::Justification justification)
+{
+    juce::GlyphArrangement natural;
+    natural.addLineOfText (font, text, 0.0f, 0.0f);
+    const float width = natural.getBoundingBox (0, -1, true).getWidth();
+    if (width > area.getWidth() && width > 0.0f)
+        font.setHeight (font.getHeight() * area.getWidth() / width);
+
+    g.setColour (colour);
+    g.setFont (font);
+    g.drawText (text, area, justification, true);
+}
+
+void paintHeader (juce::Graphics& g)
+{
+    drawBrushedMetal (g, { 0.0f, 0.0f, 1280.0f, 92.0f }, 0.0f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.7f));
+    g.fillRect (0.0f, 0.0f, 1280.0f, 1.0f);
+    g.setColour (juce::Colour (0xff6e7277));
+    g.fillRect (0.0f, 91.0f, 1280.0f, 1.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.12f));
+    g.fillRect (0.0f, 89.0f, 1280.0f, 2.0f);
+
+    for (auto screw : { juce::Point<float> (11, 11), { 1269, 11 }, { 11, 81 }, { 1269, 81 } })
+        drawScrew (g, screw);
+
+    const auto left = juce::Justification::centredLeft;
+    drawText (g, "Tambrel", juce::Colour (0xff17181a), uiFont (1, 40.0f), { 26, 16, 100, 42 }, left);
+    drawText (g, "HALVORN", juce::Colour (0xff3a3e43), uiFont (1, 10.5f).withExtraKerningFactor (0.18f),
+              { 128, 36, 54, 14 }, left);
+    drawText (g, "PHYSICAL MODELLING DRUMS", juce::Colour (0xff3a3e43),
+              uiFont (1, 9.5f).withExtraKerningFactor (0.14f), { 26, 58, 156, 14 }, left);
+
+    drawInset (g, { 182.0f, 15.0f, 300.0f, 62.0f }, 5.0f);
+
+    const auto caption = uiFont (1, 10.0f).withExtraKerningFactor (0.12f);
+    drawText (g, "TRANSPORT", juce::Colour (0xff24272b), caption, { 498, 18, 176, 14 }, juce::Justification::centred);
+    drawText (g, "PAGE", juce::Colour (0xff24272b), caption, { 700, 18, 136, 14 }, juce::Justification::centred);
+
+    // Engraved separators: a dark cut with a lit edge to its right.
+    for (float x : { 688.0f, 848.0f })
+    {
+        g.setColour (juce::Colour (0xff8d9196));
+        g.fillRect (x, 16.0f, 1.0f, 60.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.45f));
+        g.fillRect (x + 1.0f, 16.0f, 1.0f, 60.0f);
+    }
+}
+
+// The recess the pattern buttons and their row of controls sit in.
+void paintPatternRowWell (juce::Graphics& g)
+{
+    const juce::Rectangle<float> area { 14.0f, 104.0f, 892.0f, 44.0f };
+    juce::Path well;
+    well.addRoundedRectangle (area, 6.0f);
+
+    g.setColour (juce::Colours::black.withAlpha (0.08f));
+    g.drawRoundedRectangle (13.5f, 104.5f, 893.0f, 45.0f, 6.5f, 1.0f);
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff141517), 104.0f,
+                                                       juce::Colour (0xff1c1e20), 148.0f));
+    g.fillPath (well);
+    drawInnerShadow (g, well, area, 8.0f, 0.85f);
+}
+
+// The raised plate the voice panel is mounted on, screwed at its corners.
+void paintVoicePlate (juce::Graphics& g)
+{
+    for (int i = 4; i >= 1; --i)
+    {
+        const float d = 2.5f * (float) i;
+        g.setColour (juce::Colours::black.withAlpha (0.125f));
+        g.fillRoundedRectangle (920.0f - d, 111.0f - d, 346.0f + 2.0f * d, 702.0f + 2.0f * d, 7.0f + d);
+    }
+
+    const juce::Rectangle<float> area { 920.0f, 104.0f, 346.0f, 702.0f };
+    juce::Path plate;
+    plate.addRoundedRectangle (area, 7.0f);
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff36393d), 104.0f,
+                                                       juce::Colour (0xff2c2e31), 806.0f));
+    g.fillPath (plate);
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (plate);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.075f), 1093.0f, 104.0f,
+                                                 juce::Colours::white.withAlpha (0.0f), 1093.0f, 384.8f, true));
+        g.fillRect (area);
+        drawVignette (g, area, 0.3f);
+        // Bevels: lit top and left edges, shaded bottom and right ones.
+        g.setColour (juce::Colours::white.withAlpha (0.14f));
+        g.fillRect (923.5f, 104.0f, 339.0f, 1.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.05f));
+        g.fillRect (920.0f, 107.5f, 1.0f, 695.0f);
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.fillRect (923.5f, 804.0f, 339.0f, 2.0f);
+        g.setColour (juce::Colours::black.withAlpha (0.3f));
+        g.fillRect (1265.0f, 107.5f, 1.0f, 695.0f);
+    }
+
+    g.setColour (juce::Colour (0xff121314));
+    g.strokePath (plate, juce::PathStrokeType (1.0f));
+
+    for (auto screw : { juce::Point<float> (929, 113), { 1257, 113 }, { 929, 797 }, { 1257, 797 } })
+        drawScrew (g, screw);
+}
+} // namespace
+
+PitTexture::PitTexture()
+    : image (juce::Image::ARGB, pitTile, pitTile, true)
+{
+    juce::Graphics g (image);
+    juce::Random random (61);
+
+    // Each draw is its own statement, so the order of the draws (and the picture) is the same
+    // with every compiler. The generator runs on from the small pits into the large ones.
+    for (int column = 0; column <= 16; ++column)
+        for (int row = 0; row <= 16; ++row)
+        {
+            const float r1 = random.nextFloat();
+            const float r2 = random.nextFloat();
+            const float r3 = random.nextFloat();
+            const float r4 = random.nextFloat();
+            const float cy = 11.0f * (float) row + 5.5f + 1.6f * r3 - 0.8f;
+            const float cx = 11.0f * (float) column + 5.5f + 1.6f * r4 - 0.8f;
+            drawPit (g, cx, cy, 1.9f + 0.5f * r2, 0.26f + 0.08f * r1);
+        }
+
+    for (int column = 0; column <= 10; ++column)
+        for (int row = 0; row <= 10; ++row)
+        {
+            const float r1 = random.nextFloat();
+            const float r2 = random.nextFloat();
+            const float r3 = random.nextFloat();
+            const float r4 = random.nextFloat();
+            const float cy = 17.0f * (float) row + 9.0f + 2.0f * r3;
+            const float cx = 17.0f * (float) column + 3.0f + 2.0f * r4;
+            drawPit (g, cx, cy, 2.4f + 0.6f * r2, 0.2f + 0.06f * r1);
+        }
+}
+
+void paintEditorBackground (juce::Graphics& g, bool forMixer)
+{
+    const juce::Rectangle<float> canvas { 0.0f, 0.0f, 1280.0f, 820.0f };
+
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff2c2e31), 0.0f,
+                                                       juce::Colour (0xff222427), 820.0f));
+    g.fillRect (canvas);
+
+    const juce::SharedResourcePointer<PitTexture> pits;
+    g.setTiledImageFill (pits->image, 0, 0, 1.0f);
+    g.fillRect (canvas);
+
+    // A soft light from above the middle of the case.
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.05f), 512.0f, 147.6f,
+                                             juce::Colours::white.withAlpha (0.0f), 512.0f, 615.0f, true));
+    g.fillRect (canvas);
+    drawVignette (g, { 0.0f, 92.0f, 1280.0f, 728.0f }, 0.42f);
+
+    // The header casts a short shadow on the case below it.
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::black.withAlpha (0.55f), 92.0f,
+                                                       juce::Colours::transparentBlack, 102.0f));
+    g.fillRect (0.0f, 92.0f, 1280.0f, 10.0f);
+
+    paintHeader (g);
+
+    if (! forMixer)
+        paintPatternRowWell (g);
+
+    paintVoicePlate (g);
+}
+
+} // namespace tambrel::look
