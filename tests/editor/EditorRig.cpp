@@ -105,6 +105,8 @@ void EditorRig::send (juce::Point<float> windowPoint, juce::ModifierKeys mods, i
         return;
     }
     clock += advanceMs;
+    // Events take their keyboard modifiers from the global state, as a real key press leaves it.
+    juce::ModifierKeys::currentModifiers = mods;
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPoint, mods,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                             clock);
@@ -125,6 +127,7 @@ void EditorRig::mouseDown (juce::Component& target, juce::Point<float> at, juce:
 void EditorRig::mouseUp (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods)
 {
     send (toWindow (target, at), withoutButtons (mods), 20);
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 void EditorRig::click (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods)
@@ -140,6 +143,7 @@ void EditorRig::doubleClick (juce::Component& target, juce::Point<float> at, juc
     const auto p = toWindow (target, at);
     send (p, withButton (mods), 30);
     send (p, withoutButtons (mods), 30);
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 void EditorRig::drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods)
