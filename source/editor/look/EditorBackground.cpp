@@ -34,6 +34,36 @@ void drawPit (juce::Graphics& g, float cx, float cy, float radius, float opacity
 
 // Lettering that is wider than its place is set smaller until it fits, rather than cut short:
 // the product's name must never read as "Ta...".
+// One grid of dents, each moved a little off its place and varied in size and depth.
+struct PitGrid
+{
+    int count;           // columns and rows
+    float spacing;       // between neighbouring places
+    float rowOffset;     // of the first row's places
+    float jitter;        // largest random shift from the place
+    float jitterShift;   // subtracted from the shift
+    float columnOffset;  // of the first column's places
+    float radius, radiusSpread;
+    float opacity, opacitySpread;
+};
+
+void drawPitGrid (juce::Graphics& g, juce::Random& random, const PitGrid& grid)
+{
+    for (int column = 0; column < grid.count; ++column)
+        for (int row = 0; row < grid.count; ++row)
+        {
+            // Each draw is its own statement, so the order of the draws (and the picture) is
+            // the same with every compiler.
+            const float r1 = random.nextFloat();
+            const float r2 = random.nextFloat();
+            const float r3 = random.nextFloat();
+            const float r4 = random.nextFloat();
+            const float cy = grid.spacing * (float) row + grid.rowOffset + grid.jitter * r3 - grid.jitterShift;
+            const float cx = grid.spacing * (float) column + grid.columnOffset + grid.jitter * r4 - grid.jitterShift;
+            drawPit (g, cx, cy, grid.radius + grid.radiusSpread * r2, grid.opacity + grid.opacitySpread * r1);
+        }
+}
+
 void drawText (juce::Graphics& g, const juce::String& text, juce::Colour colour, juce::Font font,
                juce::Rectangle<float> area, juce::Justification justification)
 {
@@ -149,31 +179,10 @@ PitTexture::PitTexture()
     juce::Graphics g (image);
     juce::Random random (61);
 
-    // Each draw is its own statement, so the order of the draws (and the picture) is the same
-    // with every compiler. The generator runs on from the small pits into the large ones.
-    for (int column = 0; column <= 16; ++column)
-        for (int row = 0; row <= 16; ++row)
-        {
-            const float r1 = random.nextFloat();
-            const float r2 = random.nextFloat();
-            const float r3 = random.nextFloat();
-            const float r4 = random.nextFloat();
-            const float cy = 11.0f * (float) row + 5.5f + 1.6f * r3 - 0.8f;
-            const float cx = 11.0f * (float) column + 5.5f + 1.6f * r4 - 0.8f;
-            drawPit (g, cx, cy, 1.9f + 0.5f * r2, 0.26f + 0.08f * r1);
-        }
-
-    for (int column = 0; column <= 10; ++column)
-        for (int row = 0; row <= 10; ++row)
-        {
-            const float r1 = random.nextFloat();
-            const float r2 = random.nextFloat();
-            const float r3 = random.nextFloat();
-            const float r4 = random.nextFloat();
-            const float cy = 17.0f * (float) row + 9.0f + 2.0f * r3;
-            const float cx = 17.0f * (float) column + 3.0f + 2.0f * r4;
-            drawPit (g, cx, cy, 2.4f + 0.6f * r2, 0.2f + 0.06f * r1);
-        }
+    // A dense grid of small, deeper dents, then a sparser one of large, shallower ones; the
+    // generator runs on from the first grid into the second.
+    drawPitGrid (g, random, { 17, 11.0f, 5.5f, 1.6f, 0.8f, 5.5f, 1.9f, 0.5f, 0.26f, 0.08f });
+    drawPitGrid (g, random, { 11, 17.0f, 9.0f, 2.0f, 0.0f, 3.0f, 2.4f, 0.6f, 0.2f, 0.06f });
 }
 
 void paintEditorBackground (juce::Graphics& g, bool forMixer)
