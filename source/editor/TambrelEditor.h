@@ -75,7 +75,10 @@ private:
     void swingChosen() {}
     void fillChosen() {}
 
+    // The base class's processor, seen as the program's own type.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     TambrelProcessor& processor;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     look::LookAndFeel look;
     juce::TooltipWindow tooltipWindow { this, 600 };
     juce::Component content;

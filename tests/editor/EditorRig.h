@@ -30,6 +30,9 @@
 //   Pictures: rig.snapshot() renders the editor (rig.snapshot (2.0f) as on a 2x display);
 //   rig.savePicture ("grid-1280", image) writes <build>/tests/editor-pictures/grid-1280.png;
 //   rig.pixelAt (image, { 520, 50 }) samples at a canvas point; colourNear (a, b, tolerance) compares.
+//
+// Mouse events need a display: run the tests under `xvfb-run -a` where there is none (scripts/test.sh
+// does). EditorRig { wrapper, false } keeps the window off the desktop for tests without mouse events.
 
 #include "editor/TambrelEditor.h"
 #include "engine/plugin/TambrelProcessor.h"
