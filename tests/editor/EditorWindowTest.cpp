@@ -117,7 +117,16 @@ TEST (EditorWindow, TooltipsDependOnTheWrapperWhereTheyShould)
         { rig.button ("Play"), "" },
         { rig.button ("Copy"), "" },
         { rig.slider ("Swing"), "Swing for the whole song; a pattern can have its own" },
+        { rig.slider ("Human"), "Humanize: every hit drifts a few milliseconds and a little in force, as a player's "
+                                "would (up to 10 ms)" },
+        { rig.slider ("Room"), "The room the mics are in, from a small booth to a big live room. Each voice's Room "
+                               "dial sets how much of it it gets" },
         { rig.slider ("Soft"), "The room's surfaces: hard and bright (0) to soft and dark (100)" },
+        { rig.find<juce::Slider> ([] (juce::Slider& s) { return s.getTextValueSuffix() == " steps"; }),
+          "The pattern's length in steps (up to 64)" },
+        { rig.comboWithItem ("1 beats a bar"), "Where the bar lines fall (a beat is a quarter note)" },
+        { rig.find<juce::TextButton> ([] (juce::TextButton& b) { return b.getButtonText().startsWith ("Studio"); }),
+          "Factory sets, kits only, and your own files" },
         { rig.slider ("Volume"), "Volume" },
         { rig.comboWithItem ("No fill"), "The pattern Fill plays once in place of this one" },
         { rig.comboWithItem ("Song's swing"), "" },
