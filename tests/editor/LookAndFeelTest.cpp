@@ -69,6 +69,22 @@ TEST (Fonts, HaveTheGlyphsTheEditorPrints)
     EXPECT_NE (monoFont (13.0f).getTypefacePtr()->getName(), uiFont (0, 13.0f).getTypefacePtr()->getName());
 }
 
+TEST (Fonts, LetteringShrinksToFitItsPlaceInsteadOfBeingCut)
+{
+    const auto widthOf = [] (const juce::Font& font, const juce::String& text) {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+        return glyphs.getBoundingBox (0, -1, true).getWidth();
+    };
+    // The header's product name in its 100-unit place, and a word that fits as it is.
+    const auto name = shrunkToFit (uiFont (1, 40.0f), "Tambrel", 100.0f);
+    EXPECT_LT (name.getHeight(), 40.0f);
+    EXPECT_LE (widthOf (name, "Tambrel"), 100.5f);
+    EXPECT_GT (widthOf (name, "Tambrel"), 95.0f);
+    EXPECT_FLOAT_EQ (name.getHorizontalScale(), 0.92f) << "only the size changes";
+    EXPECT_FLOAT_EQ (shrunkToFit (uiFont (1, 10.0f), "PAGE", 136.0f).getHeight(), 10.0f);
+}
+
 TEST (LookAndFeel, ButtonFontFollowsHeightUpToACap)
 {
     LookAndFeel look;

@@ -32,8 +32,6 @@ void drawPit (juce::Graphics& g, float cx, float cy, float radius, float opacity
         }
 }
 
-// Lettering that is wider than its place is set smaller until it fits, rather than cut short:
-// the product's name must never read as "Ta...".
 // One grid of dents, each moved a little off its place and varied in size and depth.
 struct PitGrid
 {
@@ -64,17 +62,13 @@ void drawPitGrid (juce::Graphics& g, juce::Random& random, const PitGrid& grid)
         }
 }
 
-void drawText (juce::Graphics& g, const juce::String& text, juce::Colour colour, juce::Font font,
+// Lettering that is wider than its place is set smaller until it fits, rather than cut short:
+// the product's name must never read as "Ta...".
+void drawText (juce::Graphics& g, const juce::String& text, juce::Colour colour, const juce::Font& font,
                juce::Rectangle<float> area, juce::Justification justification)
 {
-    juce::GlyphArrangement natural;
-    natural.addLineOfText (font, text, 0.0f, 0.0f);
-    const float width = natural.getBoundingBox (0, -1, true).getWidth();
-    if (width > area.getWidth() && width > 0.0f)
-        font.setHeight (font.getHeight() * area.getWidth() / width);
-
     g.setColour (colour);
-    g.setFont (font);
+    g.setFont (shrunkToFit (font, text, area.getWidth()));
     g.drawText (text, area, justification, true);
 }
 

@@ -13,4 +13,8 @@ juce::Font uiFont (int style, float height);
 // The framework's default monospaced face, for LCD texts and value read-outs.
 juce::Font monoFont (float height);
 
+// The font made smaller, when needed, so that the text fits the width on one line: for
+// lettering that must read whole rather than end in an ellipsis.
+juce::Font shrunkToFit (juce::Font font, const juce::String& text, float width);
+
 } // namespace tambrel::look
