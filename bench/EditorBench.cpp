@@ -16,17 +16,19 @@ namespace
         static juce::ScopedJuceInitialiser_GUI juce;
     }
 
+    // An editor at the size the benchmark's two arguments give, and an image of that size.
     struct EditorAtSize
     {
-        EditorAtSize (int width, int height)
+        explicit EditorAtSize (const benchmark::State& state)
+            : image (juce::Image::RGB, (int) state.range (0), (int) state.range (1), false, juce::SoftwareImageType())
         {
             editor.reset (dynamic_cast<tambrel::TambrelEditor*> (processor.createEditor()));
-            editor->setSize (width, height);
+            editor->setSize (image.getWidth(), image.getHeight());
         }
 
         ~EditorAtSize() { editor.reset(); }
 
-        void paintInto (juce::Image& image)
+        void paint()
         {
             juce::Graphics g (image);
             editor->paintEntireComponent (g, true);
@@ -34,20 +36,18 @@ namespace
 
         tambrel::TambrelProcessor processor;
         std::unique_ptr<tambrel::TambrelEditor> editor;
+        juce::Image image;
     };
 
     void BM_EditorFullRepaint (benchmark::State& state)
     {
         ensureJuce();
-        const int width = (int) state.range (0);
-        const int height = (int) state.range (1);
-        EditorAtSize window (width, height);
-        juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
-        window.paintInto (image); // builds and caches the background
+        EditorAtSize window (state);
+        window.paint(); // builds and caches the background
 
         for (auto _ : state)
         {
-            window.paintInto (image);
+            window.paint();
             benchmark::ClobberMemory();
         }
         state.counters["backgroundBuilds"] = window.editor->getBackgroundBuildCount();
@@ -56,10 +56,7 @@ namespace
     void BM_EditorBackgroundBuild (benchmark::State& state)
     {
         ensureJuce();
-        const int width = (int) state.range (0);
-        const int height = (int) state.range (1);
-        EditorAtSize window (width, height);
-        juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+        EditorAtSize window (state);
 
         bool mixer = false;
         for (auto _ : state)
@@ -67,7 +64,7 @@ namespace
             // A page switch forces the next paint to rebuild the background.
             mixer = ! mixer;
             window.editor->showPage (mixer);
-            window.paintInto (image);
+            window.paint();
             benchmark::ClobberMemory();
         }
     }
