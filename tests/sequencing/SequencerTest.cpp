@@ -42,8 +42,14 @@ struct Rig
     // One block starting at absolute sample `start`; returns its hits with absolute samples.
     std::vector<Heard> block (const Song& song, int64_t start, int n, double beatOffset = 0.0)
     {
+        return blockAt (song, start, n, beatOffset + (double) start * beatsPerSample);
+    }
+
+    // The same, with the position the host reports for the block's first sample.
+    std::vector<Heard> blockAt (const Song& song, int64_t start, int n, double positionBeats)
+    {
         list->clear();
-        TransportInfo t { true, beatOffset + (double) start * beatsPerSample, bpm };
+        TransportInfo t { true, positionBeats, bpm };
         const int written = seq->runSequencer (song, t, n, *list);
         EXPECT_EQ (written, list->count);
         std::vector<Heard> heard;
@@ -58,12 +64,18 @@ struct Rig
     }
 
     // Samples [from, to) in blocks of blockSize, hits sorted by sample as the frame sorts them.
-    std::vector<Heard> render (const Song& song, int64_t from, int64_t to, int blockSize)
+    // With hostPositions, each block's position is the previous one's plus the block's
+    // length in beats, as many hosts and the internal transport count: it drifts from
+    // start * beatsPerSample in the last bits.
+    std::vector<Heard> render (const Song& song, int64_t from, int64_t to, int blockSize, bool hostPositions = false)
     {
         std::vector<Heard> all;
+        double hostBeats = (double) from * beatsPerSample;
         for (int64_t s = from; s < to; s += blockSize)
         {
-            auto h = block (song, s, (int) std::min<int64_t> (blockSize, to - s));
+            const int n = (int) std::min<int64_t> (blockSize, to - s);
+            auto h = hostPositions ? blockAt (song, s, n, hostBeats) : block (song, s, n);
+            hostBeats += n * beatsPerSample;
             all.insert (all.end(), h.begin(), h.end());
         }
         std::stable_sort (all.begin(), all.end(), [] (const Heard& a, const Heard& b) { return a.sample < b.sample; });
@@ -493,4 +505,67 @@ TEST (Sequencer, StopClearsThePlayheadAndTheNextStartLocatesAfresh)
     ASSERT_EQ (restart.size(), 1u);
     EXPECT_EQ (restart[0].sample, 0);
     EXPECT_EQ (rig.seq->state().cycleCount, cyclesBefore) << "a locate never resets the cycle counter";
+}
+
+// Hosts compute a block's position in their own way; a hit that falls exactly on a
+// block boundary must still sound on its own sample, not on the earlier block's last.
+TEST (Sequencer, AHitOnABlockBoundaryLandsOnTheSameSampleWhateverTheBlockSize)
+{
+    auto song = straightSong();
+    fillRow (song->patterns[0], 0);
+    song->patterns[0].steps[0][5].nudge = -13;
+    song->patterns[0].steps[0][9].nudge = 7;
+
+    Rig reference;
+    const auto expected = samplesOf (reference.render (*song, 0, 2 * 96000, 1), 0);
+    ASSERT_EQ (expected.size(), 32u);
+    EXPECT_EQ (expected[4], 24000) << "beat 1";
+
+    for (int blockSize : { 64, 512, 100, 1000 })
+    {
+        SCOPED_TRACE (blockSize);
+        Rig rig;
+        EXPECT_EQ (samplesOf (rig.render (*song, 0, 2 * 96000, blockSize, true), 0), expected);
+    }
+}
+
+// A host that keeps saying "playing" while its position stands still must not retrigger
+// the step at that position every block.
+TEST (Sequencer, AStalledHostPositionPlaysItsStepOnceAndResumesWhenItMoves)
+{
+    auto song = straightSong();
+    fillRow (song->patterns[0], 0);
+
+    // The host moves on from the stalled block's start, or from its end.
+    for (const int64_t resumeAt : { 6000, 6512 })
+    {
+        SCOPED_TRACE (resumeAt);
+        Rig rig;
+        const auto first = rig.block (*song, 6000, 512);
+        ASSERT_EQ (first.size(), 1u);
+        EXPECT_EQ (first[0].sample, 6000);
+        for (int b = 0; b < 94; ++b)
+            EXPECT_TRUE (rig.block (*song, 6000, 512).empty()) << "stalled block " << b;
+
+        const auto hits = rig.render (*song, resumeAt, 3 * 6000 + 100, 512);
+        EXPECT_EQ (samplesOf (hits, 0), (std::vector<int64_t> { 12000, 18000 }));
+    }
+}
+
+// An empty block at a position past a scheduled hit: the hit is due and comes out at
+// the only place an empty block has, its first sample, and only once.
+TEST (Sequencer, AnEmptyBlockTakesADueHitAtItsFirstSample)
+{
+    auto song = straightSong();
+    setRow (song->patterns[0], 0, { 1, 2 });
+    Rig rig;
+    EXPECT_TRUE (rig.render (*song, 0, 5990, 599).empty());
+
+    const auto empty = rig.block (*song, 6010, 0);
+    ASSERT_EQ (empty.size(), 1u);
+    EXPECT_EQ (empty[0].sample, 6010);
+    EXPECT_EQ (rig.playingStep.load(), 1);
+
+    const auto next = rig.render (*song, 6010, 12010, 500);
+    EXPECT_EQ (samplesOf (next, 0), (std::vector<int64_t> { 12000 }));
 }

@@ -271,16 +271,20 @@ void Sequencer::publish (const ScheduledEvent& marker, bool songMode) noexcept
 }
 
 void Sequencer::collectDueEvents (const Song& d, const TransportInfo& t, double beatsPerSample,
-                                  double blockEnd, int n, BlockEventList& out, int& written) noexcept
+                                  int n, BlockEventList& out, int& written) noexcept
 {
-    const double lastSample = (double) std::max (0, n - 1);
     int kept = 0;
 
     for (int i = 0; i < count; ++i)
     {
         const ScheduledEvent& e = events[(size_t) i];
 
-        if (! (e.time < blockEnd))
+        // The sample an event falls on decides both whether it is due and where it
+        // sounds, so a hit on a block boundary lands on the same sample whichever
+        // block sizes the host uses.
+        const double sample = std::floor ((e.time - t.positionBeats) / beatsPerSample + 1e-6);
+
+        if (! (sample < (double) n))
         {
             if (kept != i)
                 events[(size_t) kept] = e;
@@ -294,11 +298,11 @@ void Sequencer::collectDueEvents (const Song& d, const TransportInfo& t, double 
         }
         else if (written < maxHitsPerBlock)
         {
-            // A hit scheduled before the block start (a negative nudge right
-            // after a locate) sounds on the first sample rather than not at all.
-            const double offset = std::floor ((e.time - t.positionBeats) / beatsPerSample + 1e-6);
+            // A hit scheduled before the block start (a negative nudge right after a
+            // locate, or any due hit in an empty block) sounds on the first sample
+            // rather than not at all.
             BlockEvent be;
-            be.offset = (int32_t) std::clamp (offset, 0.0, lastSample);
+            be.offset = (int32_t) std::max (sample, 0.0);
             be.lane = e.lane;
             be.hit = e.hit;
             if (out.push (be))
@@ -326,9 +330,18 @@ int Sequencer::runSequencer (const Song& d, const TransportInfo& t, int n, Block
     const double beatsPerSample = t.bpm / 60.0 / sampleRate;
     const double blockEnd = t.positionBeats + n * beatsPerSample;
 
+    // A host that says it plays but hands over the previous block's start again has
+    // stalled; that is not a jump. What lies at that position has already sounded,
+    // so nothing more plays until the position moves.
+    const bool stalled = st.sequencerStarted && t.positionBeats == lastBlockStart
+                         && t.positionBeats != st.lastBlockEnd;
+    if (stalled)
+        return 0;
+
     if (! st.sequencerStarted || std::abs (t.positionBeats - st.lastBlockEnd) > 0.002)
         locate (d, t.positionBeats);
 
+    lastBlockStart = t.positionBeats;
     st.lastBlockEnd = blockEnd;
 
     if (! st.sequenceEnded)
@@ -363,7 +376,7 @@ int Sequencer::runSequencer (const Song& d, const TransportInfo& t, int n, Block
     }
 
     int written = 0;
-    collectDueEvents (d, t, beatsPerSample, blockEnd, n, out, written);
+    collectDueEvents (d, t, beatsPerSample, n, out, written);
     return written;
 }
 

@@ -88,12 +88,13 @@ private:
     void scheduleStep (const Song& song, double bpm) noexcept;
     void catchUpWithGrid (const Song& song, double blockStart) noexcept;
     void collectDueEvents (const Song& song, const TransportInfo& transport, double beatsPerSample,
-                           double blockEnd, int numSamples, BlockEventList& out, int& written) noexcept;
+                           int numSamples, BlockEventList& out, int& written) noexcept;
     void publish (const ScheduledEvent& marker, bool songMode) noexcept;
 
     SequencerLinks links;
     double sampleRate = 48000.0;
     SequencerState st;
+    double lastBlockStart = 0.0;          // beat at the start of the previous playing block
     double lastScheduledGrid = -1.0e300; // grid of the newest step in the schedule; none after a locate
     std::array<ScheduledEvent, scheduleCapacity> events {};
     int count = 0;
