@@ -139,19 +139,33 @@ TEST (Processor, ABlockBeforePrepareOrWithOneChannelIsSilentAndMovesNothing)
 {
     TambrelProcessor p;
     juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100), 0);
+    p.playRequested = true;
+    p.auditionVoice (3, 0.9f);
 
+    // Before prepareToPlay the engine has no buffers: the block must not grow the send
+    // buses on the audio thread, start the transport or take the waiting audition.
     juce::AudioBuffer<float> early (2, 256);
     early.clear();
     early.setSample (0, 3, 0.7f);
     p.processBlock (early, midi);
     EXPECT_EQ (early.getMagnitude (0, 256), 0.0f);
+    EXPECT_EQ (p.getSendBusSize(), 0u);
+    EXPECT_DOUBLE_EQ (p.transportBeats.load(), 0.0);
+    EXPECT_EQ (p.playingPattern.load(), -1);
 
     p.prepareToPlay (48000.0, 256);
-    p.playRequested = true;
     juce::AudioBuffer<float> mono (1, 256);
     p.processBlock (mono, midi);
     EXPECT_DOUBLE_EQ (p.transportBeats.load(), 0.0);
     EXPECT_EQ (p.playingPattern.load(), -1);
+
+    // The audition made before audio started still sounds in the first real block.
+    p.playRequested = false;
+    juce::AudioBuffer<float> first (2, 256);
+    juce::MidiBuffer none;
+    p.processBlock (first, none);
+    EXPECT_GT (first.getMagnitude (0, 256), 0.0f);
 }
 
 TEST (Processor, PrepareClearsThePlayheadEvenWhileTheTransportRuns)
@@ -293,7 +307,10 @@ TEST (Processor, UnusableStateBlobsChangeNothing)
 
 TEST (Processor, TheTimerRecalibratesOnlyChangedSoundModelsAndOnlyOnceEditsPause)
 {
+    // Starts just below the counter's wrap, so the pause is measured across it.
+    uint32_t now = 0xFFFFFFFFu - 50u;
     TambrelProcessor p;
+    p.millisecondClock = [&now] { return now; };
 
     auto edit = [&p] (int paramIndex, float value)
     {
@@ -314,22 +331,31 @@ TEST (Processor, TheTimerRecalibratesOnlyChangedSoundModelsAndOnlyOnceEditsPause
     edit (param::level, 0.3f);
     edit (param::pan, 0.1f);
     const auto afterMixEdits = versionOf (p);
-    juce::Thread::sleep (130);
+    now += 121;
     p.timerCallback();
     EXPECT_EQ (versionOf (p), afterMixEdits);
 
-    // A pitch change: not while edits keep coming, then once, at the first quiet tick.
+    // A drag that commits every 20 ms recalibrates nothing while it goes on.
     const auto before = calibrationOfVoice2();
-    edit (param::pitch, 0.8f);
-    p.timerCallback();
-    EXPECT_EQ (versionOf (p), afterMixEdits + 1);
+    for (int i = 0; i < 10; ++i)
+    {
+        edit (param::pitch, 0.5f + 0.03f * (float) i);
+        now += 20;
+        p.timerCallback();
+    }
+    EXPECT_EQ (versionOf (p), afterMixEdits + 10);
 
-    juce::Thread::sleep (130);
+    // 120 ms after the last edit is not yet a pause; 121 ms is, and it recalibrates once.
+    now += 100;
     p.timerCallback();
-    EXPECT_EQ (versionOf (p), afterMixEdits + 2);
+    EXPECT_EQ (versionOf (p), afterMixEdits + 10);
+    now += 1;
+    p.timerCallback();
+    EXPECT_EQ (versionOf (p), afterMixEdits + 11);
     EXPECT_NE (calibrationOfVoice2(), before);
     EXPECT_EQ (p.snapshots.pending()->kit.voices[2].calibration, calibrationOfVoice2());
 
+    now += 1000;
     p.timerCallback();
-    EXPECT_EQ (versionOf (p), afterMixEdits + 2);
+    EXPECT_EQ (versionOf (p), afterMixEdits + 11);
 }

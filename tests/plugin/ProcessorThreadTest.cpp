@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using namespace tambrel;
@@ -69,4 +70,74 @@ TEST (ProcessorThreaded, EditsCommitsAndCollectionsRaceWithProcessBlock)
 
     EXPECT_GT (blocks.load(), 10);
     EXPECT_TRUE (allFinite);
+}
+
+// A host restores states (applySong) and the editor loads a factory kit on two threads
+// while the editor keeps editing: the restored documents carry a rising tempo that a
+// kit-only load keeps, so the tempo must never go back to an older document's, and
+// every read of the document must hold the lock (ThreadSanitizer checks that in CI).
+TEST (ProcessorThreaded, DocumentReplacementsFromTwoThreadsNeverBringBackAnOlderDocument)
+{
+    TambrelProcessor p;
+    std::atomic<bool> stop { false };
+    std::atomic<int> restored { 0 }, kitLoads { 0 };
+    std::atomic<bool> hostSawOlder { false };
+
+    std::thread host ([&]
+    {
+        for (int k = 1; ! stop.load(); ++k)
+        {
+            {
+                const juce::ScopedLock sl (p.modelLock);
+                if (k > 1 && p.song.tempo < 1000.0 + (k - 1))
+                    hostSawOlder = true;
+            }
+            Song next;
+            next.tempo = 1000.0 + k; // above any factory tempo, so it only rises
+            next.songMode = (k % 2) == 0;
+            p.applySong (next);
+            // Relaxed: a counter must not order the processor's own accesses for the
+            // sanitizer, or it would hide a read of the document made outside the lock.
+            restored.store (k, std::memory_order_relaxed);
+            // A host parses the next state before it applies it; meanwhile the others edit.
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    std::thread kits ([&]
+    {
+        for (int k = 0; ! stop.load(); ++k)
+        {
+            p.loadFactoryKitOnly (k % 6);
+            kitLoads.fetch_add (1, std::memory_order_relaxed);
+        }
+    });
+
+    double lastTempo = 0.0;
+    bool wentBack = false;
+    const auto until = juce::Time::getMillisecondCounter() + 2000;
+    for (int edits = 0; juce::Time::getMillisecondCounter() < until || restored.load (std::memory_order_relaxed) < 3
+                          || kitLoads.load (std::memory_order_relaxed) < 3; ++edits)
+    {
+        {
+            const juce::ScopedLock sl (p.modelLock);
+            wentBack = wentBack || p.song.tempo < lastTempo;
+            lastTempo = p.song.tempo;
+            p.song.songMode = ! p.song.songMode;
+            p.song.kit.voices[(size_t) (edits % 16)].params[param::level] = (float) (edits % 10) / 10.0f;
+            ++p.song.version;
+        }
+        p.commitEdit();
+        std::this_thread::yield();
+    }
+
+    stop = true;
+    host.join();
+    kits.join();
+
+    EXPECT_FALSE (wentBack || hostSawOlder.load()) << "a kit-only load brought back a document that a restore had replaced";
+    const juce::ScopedLock sl (p.modelLock);
+    EXPECT_EQ (p.song.tempo, 1000.0 + restored.load());
+    EXPECT_GE (p.editedPattern.load(), 0);
+    EXPECT_LE (p.editedPattern.load(), 15);
 }

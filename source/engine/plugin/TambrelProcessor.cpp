@@ -1,6 +1,7 @@
 #include "engine/plugin/TambrelProcessor.h"
 
 #include "editor/TambrelEditor.h"
+#include "engine/plugin/AtomicClamp.h"
 #include "engine/dsp/InsertionSort.h"
 #include "engine/calibration/LoudnessCalibration.h"
 #include "engine/sequencing/MidiInput.h"
@@ -172,7 +173,7 @@ void TambrelProcessor::commitEdit()
         snapshots.publishSnapshot (song);
     }
 
-    lastEditTime = juce::Time::getMillisecondCounter();
+    lastEditTime = millisecondClock();
     editPending = true;
 }
 
@@ -207,7 +208,7 @@ void TambrelProcessor::timerCallback()
     if (! editPending)
         return;
 
-    const uint32_t elapsed = juce::Time::getMillisecondCounter() - lastEditTime;
+    const uint32_t elapsed = millisecondClock() - lastEditTime;
     if (elapsed <= 120)
         return;
 
@@ -261,7 +262,7 @@ void TambrelProcessor::applySong (const Song& newSong)
         songMode = song.songMode;
     }
 
-    editedPattern.store (juce::jlimit (0, numPatterns - 1, editedPattern.load()));
+    clampAtomically (editedPattern, 0, numPatterns - 1);
 
     if (! songMode)
         queuedPattern.exchange (0);

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 namespace tambrel
 {
@@ -105,6 +106,10 @@ public:
     // Every 100 ms on the message thread: frees old snapshots and recalibrates the voices
     // whose sound model changed, once the edits have paused.
     void timerCallback() override;
+
+    // The message thread's clock for the pause before recalibration, in milliseconds
+    // (wrapping at 2^32); a test may put its own clock here.
+    std::function<uint32_t()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
 
 private:
 
