@@ -454,6 +454,45 @@ TEST (SongXmlReader, ClampsDefaultsAndDrops)
     }
 }
 
+// What the reader keeps is bounded, so no file can make the audio thread slow: one move
+// per voice, step and parameter, and at most maxChainItems chain items.
+TEST (SongXmlReader, KeepsOneMovePerVoiceStepAndParameterAndABoundedChain)
+{
+    juce::String xml = "<Tambrel><Pattern index='2'>"
+                       "<Move voice='1' step='4' param='decay' value='0.1'/>"
+                       "<Move voice='1' step='4' param='pitch' value='0.2'/>"
+                       "<Move voice='1' step='4' param='decay' value='0.3'/>"
+                       "<Move voice='2' step='4' param='decay' value='0.4'/>"
+                       "</Pattern><Pattern index='2'>"
+                       "<Move voice='1' step='4' param='decay' value='0.5'/>"
+                       "<Move voice='1' step='5' param='decay' value='0.6'/>"
+                       "</Pattern><Chain>";
+    for (int i = 0; i < maxChainItems + 50; ++i)
+        xml << "<Item pattern='" << (i % 16) << "' repeats='2'/>";
+    xml << "</Chain></Tambrel>";
+
+    const auto song = readText (xml);
+    const std::vector<Move> expected {
+        { 1, 4, param::decay, 0.5f }, // the first one's place, the last one's value
+        { 1, 4, param::pitch, 0.2f },
+        { 2, 4, param::decay, 0.4f },
+        { 1, 5, param::decay, 0.6f },
+    };
+    EXPECT_EQ (song->patterns[2].moves, expected);
+
+    ASSERT_EQ ((int) song->chain.size(), maxChainItems);
+    EXPECT_EQ (song->chain.back().pattern, (maxChainItems - 1) % 16);
+
+    // A file that repeats every move it can name keeps one of each.
+    juce::String flood = "<Tambrel><Pattern index='0'>";
+    for (int copy = 0; copy < 3; ++copy)
+        for (int step = 0; step < maxSteps; step += 9)
+            for (const auto& row : voiceParamTable)
+                flood << "<Move voice='7' step='" << step << "' param='" << row.key << "' value='0.5'/>";
+    flood << "</Pattern></Tambrel>";
+    EXPECT_EQ ((int) readText (flood)->patterns[0].moves.size(), 8 * param::count);
+}
+
 TEST (SongXmlReader, ReplacesTheWholeDocument)
 {
     // Reading into a used document leaves nothing of it behind: a "Tambrel" root

@@ -569,3 +569,35 @@ TEST (Sequencer, AnEmptyBlockTakesADueHitAtItsFirstSample)
     const auto next = rig.render (*song, 6010, 12010, 500);
     EXPECT_EQ (samplesOf (next, 0), (std::vector<int64_t> { 12000 }));
 }
+
+// Hits find their step's moves through an index of the playing pattern; it must follow
+// a new document and a fill's own pattern.
+TEST (Sequencer, HitsCarryTheMovesOfTheDocumentAndPatternTheyPlay)
+{
+    auto song = straightSong();
+    fillRow (song->patterns[0], 0);
+    fillRow (song->patterns[3], 0);
+    song->patterns[0].fill = 3;
+    song->patterns[0].moves.push_back ({ 0, 2, param::decay, 0.25f });
+    song->patterns[3].moves.push_back ({ 0, 2, param::decay, 0.75f });
+    Rig rig;
+
+    auto movedValue = [] (const std::vector<Heard>& hits, int64_t sample)
+    {
+        for (const auto& h : hits)
+            if (h.sample == sample)
+                return h.hit.moveCount == 1 ? h.hit.moves[0].value : -1.0f;
+        return -2.0f;
+    };
+
+    EXPECT_EQ (movedValue (rig.render (*song, 0, 24000, 512), 12000), 0.25f);
+
+    // The editor records a new value: the next snapshot carries a higher version.
+    auto edited = std::make_unique<Song> (*song);
+    edited->patterns[0].moves[0].value = 0.5f;
+    ++edited->version;
+    rig.fillRequested = true;
+    const auto hits = rig.render (*edited, 24000, 2 * 96000, 512);
+    EXPECT_EQ (movedValue (hits, 96000 + 12000), 0.75f) << "the fill plays its own moves";
+    EXPECT_EQ (movedValue (rig.render (*edited, 2 * 96000, 3 * 96000, 512), 2 * 96000 + 12000), 0.5f);
+}

@@ -15,13 +15,17 @@ struct Expansion
 {
     std::unique_ptr<Song> song = std::make_unique<Song>();
     Pattern& pattern = song->patterns[0];
+    std::unique_ptr<StepMoveIndex> moves = std::make_unique<StepMoveIndex>();
     Step& step (int lane, int index) { return pattern.steps[(size_t) lane][(size_t) index]; }
 
     std::vector<ScheduledEvent> run (int lane, int stepIndex, uint32_t cycle = 0, int laneOffset = 0, double grid = 0.0)
     {
+        moves->forget();
+        moves->follow (pattern, song->version);
         StepContext ctx;
         ctx.song = song.get();
         ctx.pattern = &pattern;
+        ctx.moves = moves.get();
         ctx.stepIndex = stepIndex;
         ctx.laneOffset = laneOffset;
         ctx.cycleCount = cycle;
@@ -104,6 +108,7 @@ TEST (StepExpansion, FlamFollowsTheRepeatsNeverDeadWithTheSameMoves)
     StepContext ctx;
     ctx.song = x.song.get();
     ctx.pattern = &x.pattern;
+    ctx.moves = x.moves.get();
     ctx.stepIndex = 3;
     ScheduledEvent two[2];
     EXPECT_EQ (scheduleLane (ctx, 2, two, 2), 2);

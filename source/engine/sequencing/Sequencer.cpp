@@ -71,6 +71,7 @@ void Sequencer::locate (const Song& d, double pos) noexcept
 {
     count = 0;
     lastScheduledGrid = -1.0e300;
+    moveIndex.forget();
     st.sequenceEnded = false;
     st.cycleIsFill = false;
     pos = pos > 0.0 ? pos : 0.0; // also turns a NaN into the start
@@ -214,9 +215,12 @@ void Sequencer::scheduleStep (const Song& d, double bpm) noexcept
         marker.hit.moveCount = playheadWord();
     }
 
+    moveIndex.follow (p, d.version);
+
     StepContext ctx;
     ctx.song = &d;
     ctx.pattern = &p;
+    ctx.moves = &moveIndex;
     ctx.stepIndex = st.stepIndex;
     ctx.laneOffset = st.laneOffset;
     ctx.cycleCount = st.cycleCount;

@@ -96,6 +96,7 @@ private:
     SequencerState st;
     double lastBlockStart = 0.0;          // beat at the start of the previous playing block
     double lastScheduledGrid = -1.0e300; // grid of the newest step in the schedule; none after a locate
+    StepMoveIndex moveIndex;             // the cycle pattern's moves by lane and step
     std::array<ScheduledEvent, scheduleCapacity> events {};
     int count = 0;
 };

@@ -103,13 +103,8 @@ int scheduleLane (const StepContext& ctx, int lane, ScheduledEvent* out, int roo
     hit.velocity = (float) st.velocity / 127.0f;
     hit.strike = st.strike == 0 ? -1.0f : (float) (st.strike - 1) / 100.0f;
     hit.dead = st.dead;
-    for (const auto& m : p.moves)
-    {
-        if (hit.moveCount >= VoiceHit::maxMoves)
-            break;
-        if (m.lane == lane && m.step == i)
-            hit.moves[hit.moveCount++] = MoveValue { m.param, m.value };
-    }
+    hit.moveCount = ctx.moves->countAt (lane, i);
+    std::copy_n (ctx.moves->movesAt (lane, i), hit.moveCount, hit.moves);
 
     const double base = ctx.grid
                       + swingDelay (effectiveSwing (p, d), p.resolution, ctx.stepIndex, ctx.stepLen)

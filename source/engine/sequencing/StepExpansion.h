@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/block/BlockEvents.h"
+#include "engine/sequencing/StepMoveIndex.h"
 #include "model/Song.h"
 
 #include <cstdint>
@@ -50,6 +51,7 @@ struct StepContext
 {
     const Song* song = nullptr;
     const Pattern* pattern = nullptr; // the cycle's pattern
+    const StepMoveIndex* moves = nullptr; // that pattern's moves by lane and step
     int stepIndex = 0;                // the cycle's step s
     int laneOffset = 0;               // steps the same pattern played just before this cycle
     uint32_t cycleCount = 0;          // seed of the draws

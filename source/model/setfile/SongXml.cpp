@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace tambrel
 {
@@ -307,6 +308,33 @@ namespace
             p.moves.push_back (m);
     }
 
+    // A move of a voice, step and parameter that already has one replaces its value in
+    // place, as recording a knob on that step again does: only one can mean anything.
+    // This bounds a pattern at one move per voice, step and parameter, however many
+    // the file repeats.
+    void keepOneMovePerTarget (std::vector<Move>& moves, std::vector<int32_t>& firstOfTarget)
+    {
+        firstOfTarget.assign ((size_t) (numLanes * maxSteps * param::count), -1);
+        std::vector<Move> kept;
+        kept.reserve (std::min (moves.size(), firstOfTarget.size()));
+
+        for (const auto& m : moves)
+        {
+            auto& first = firstOfTarget[(size_t) ((m.lane * maxSteps + m.step) * param::count + m.param)];
+            if (first < 0)
+            {
+                first = (int32_t) kept.size();
+                kept.push_back (m);
+            }
+            else
+            {
+                kept[(size_t) first].value = m.value;
+            }
+        }
+
+        moves = std::move (kept);
+    }
+
     void readPattern (const juce::XmlElement& e, Song& song)
     {
         if (! e.hasAttribute ("index"))
@@ -334,8 +362,9 @@ namespace
 
         if (chain != nullptr)
             forEachChild (*chain, "Item", [&] (const juce::XmlElement& item) {
-                song.chain.push_back ({ readInt (item, "pattern", 0, 0, numPatterns - 1),
-                                        readInt (item, "repeats", 1, 1, 64) });
+                if ((int) song.chain.size() < maxChainItems)
+                    song.chain.push_back ({ readInt (item, "pattern", 0, 0, numPatterns - 1),
+                                            readInt (item, "repeats", 1, 1, 64) });
             });
 
         if (song.chain.empty())
@@ -566,6 +595,11 @@ bool readSongXml (const juce::XmlElement& root, Song& song)
         readKit (*kit, song.kit);
 
     forEachChild (root, "Pattern", [&] (const juce::XmlElement& e) { readPattern (e, song); });
+
+    std::vector<int32_t> firstOfTarget;
+    for (auto& p : song.patterns)
+        if (! p.moves.empty())
+            keepOneMovePerTarget (p.moves, firstOfTarget);
 
     readChain (firstChild (root, "Chain"), song);
     return true;

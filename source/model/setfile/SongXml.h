@@ -9,6 +9,10 @@
 namespace tambrel
 {
 
+// The longest song chain the reader keeps; further items are ignored. Far more than
+// any song needs, and small enough that relocating in it costs the audio thread nothing.
+constexpr int maxChainItems = 1024;
+
 // Builds the set-file tree of a document: root "Tambrel" with its song
 // attributes, then "Effects", "Kit", the patterns that have content and
 // "Chain". The caller holds whatever lock guards the document.
@@ -18,6 +22,8 @@ std::unique_ptr<juce::XmlElement> writeSongXml (const Song& song);
 // untouched when the root is not "Tambrel" (letter case ignored); otherwise
 // the song is rebuilt from defaults, every value read is clamped to its range,
 // anything malformed falls back to its default or is dropped, and it returns true.
+// A pattern keeps at most one move per voice, step and parameter (a repeated one
+// updates the first one's value), and the chain at most maxChainItems items.
 bool readSongXml (const juce::XmlElement& root, Song& song);
 
 // Parses set-file text with the framework's XML parser; nothing when the text
