@@ -453,6 +453,22 @@ float VoiceEngine::waveguideStep (float force, float loopGainNow) noexcept
 
 float VoiceEngine::springRingStep (float force) noexcept
 {
+    // The springs stiffen with the cube of their stretch, but a spring stiffer than the
+    // per-sample step can follow makes the ring swing ever harder until every mass sits
+    // at the position limit, a flat buzz that never decays. Past the stretch at which its
+    // stiffness reaches half of that limit a spring goes on stiffening no more: the ring
+    // sounds as before wherever it was stable, and always dies away.
+    const float knee = std::sqrt (1.0f / (6.0f * ringCubic));
+    const float kneeForce = knee * knee * knee;
+    const float kneeSlope = 3.0f * knee * knee;
+    auto stiffened = [=] (float d) noexcept
+    {
+        const float a = std::abs (d);
+        if (a <= knee)
+            return d * d * d;
+        return std::copysign (kneeForce + kneeSlope * (a - knee), d);
+    };
+
     // Mass m sees the already updated velocity of mass m - 1: the update runs in place.
     for (int m = 0; m < ringMasses; ++m)
     {
@@ -460,7 +476,7 @@ float VoiceEngine::springRingStep (float force) noexcept
         const int left = (m + ringMasses - 1) % ringMasses;
         const float dR = ringPos[right] - ringPos[m];
         const float dL = ringPos[m] - ringPos[left];
-        ringVel[m] += (dR * dR * dR - dL * dL * dL) * ringCubic + (dR - dL) * ringLinear
+        ringVel[m] += (stiffened (dR) - stiffened (dL)) * ringCubic + (dR - dL) * ringLinear
                     - 0.3f * ringLinear * ringPos[m] - ringDamping * ringVel[m]
                     + (ringVel[right] + ringVel[left] - 2.0f * ringVel[m]) * ringCoupling
                     + 2.0f * force * ringDrive[m];
