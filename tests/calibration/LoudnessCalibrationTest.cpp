@@ -202,9 +202,10 @@ TEST (LoudnessCalibration, ParallelAndSequentialGiveIdenticalGains)
     }
 }
 
-TEST (LoudnessCalibration, GainsStayWithinTheirClamps)
+// The corners of the parameter space, calibrated, hit at the target loudness, or as
+// close below it as the peak ceiling allows.
+TEST (LoudnessCalibration, ExtremeVoicesReachTheTargetOrThePeakCeiling)
 {
-    // The quietest and loudest corners of the parameter space.
     std::vector<VoiceSettings> corners (4);
     for (auto& x : corners[0].params) x = 0.0f;
     for (auto& x : corners[1].params) x = 1.0f;
@@ -216,9 +217,15 @@ TEST (LoudnessCalibration, GainsStayWithinTheirClamps)
     for (auto& v : corners)
     {
         calibrateVoice (v);
-        EXPECT_TRUE (v.calibration[0] >= 0.00001f && v.calibration[0] <= 1000000.0f) << describe (v);
-        EXPECT_TRUE (v.calibration[1] == 0.0f || (v.calibration[1] >= 0.00001f && v.calibration[1] <= 1000000.0f)) << describe (v);
-        EXPECT_TRUE (v.calibration[2] >= 0.0001f && v.calibration[2] <= 10000.0f) << describe (v);
+        CalibrationSetup setup;
+        setup.buffer.assign ((size_t) calibrationRenderLength (v), 0.0f);
+        float peak = 0.0f;
+        const float loudness = renderCalibrationHit (setup, v, peak);
+
+        const bool atTarget = std::abs (20.0f * std::log10 (loudness / calibration::targetLoudness)) < 0.1f;
+        const bool heldByPeak = loudness < calibration::targetLoudness && std::abs (peak - calibration::peakCeiling) < 0.001f;
+        EXPECT_TRUE (atTarget || heldByPeak) << describe (v) << ": loudness " << loudness << ", peak " << peak;
+        EXPECT_LE (peak, calibration::peakCeiling * 1.001f) << describe (v);
     }
 }
 

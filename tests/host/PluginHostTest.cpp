@@ -241,9 +241,31 @@ TEST_P (HostedTambrel, ProgramChangesFromTheHostLoadEachFactorySet)
             EXPECT_NE (states[a], states[b]) << factoryProgramNames[(int) a] << " and "
                                              << factoryProgramNames[(int) b] << " give the same document";
 
-    plugin->setCurrentProgram (99); // out of range: ignored, no crash
-    plugin->setCurrentProgram (-1);
+    // Out of range: ignored, the last program and its document stay. JUCE 7's VST3 host
+    // clamps the index before the plug-in sees it (99 becomes the last program, -1 the
+    // first), yet reports and stores its own unclamped program parameter; there the
+    // plug-in's own part of the state (the component's) shows that nothing changed.
+    const auto before = stateOf (*plugin);
+    const int last = plugin->getCurrentProgram();
+    plugin->setCurrentProgram (99);
+    if (isLv2())
+        plugin->setCurrentProgram (-1);
     pumpMessages (20);
+    if (isLv2())
+    {
+        EXPECT_EQ (plugin->getCurrentProgram(), last);
+        EXPECT_EQ (stateOf (*plugin), before);
+    }
+    else
+    {
+        auto componentState = [] (const juce::MemoryBlock& state)
+        {
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+            return xml != nullptr ? xml->getChildElementAllSubText ("IComponent", {}) : juce::String();
+        };
+        EXPECT_FALSE (componentState (before).isEmpty());
+        EXPECT_EQ (componentState (stateOf (*plugin)), componentState (before));
+    }
 }
 
 // Blocks of every kind a host sends: single samples, odd sizes, the usual powers of two, empty

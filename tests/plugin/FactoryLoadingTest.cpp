@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace tambrel;
 
 namespace
@@ -102,25 +105,40 @@ TEST (AuditionQueue, SixtyThreeHitsWaitForTheNextBlockAndTheSixtyFourthIsDropped
     queue.finishRead (taken);
     EXPECT_TRUE (queue.push ({ 0, 0.5f }));
 
-    TambrelProcessor p;
+    // Two processors fed the same; only the first gets the later auditions.
+    TambrelProcessor p, twin;
     // Made before audio starts: they wait for the first block.
     for (int i = 0; i < 64; ++i)
+    {
         p.auditionVoice (i % 16, 0.5f);
+        twin.auditionVoice (i % 16, 0.5f);
+    }
 
-    p.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
+    auto nextBlocks = [&midi] (TambrelProcessor& processor)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        processor.processBlock (buffer, midi);
+        return buffer;
+    };
+    p.prepareToPlay (48000.0, 256);
+    twin.prepareToPlay (48000.0, 256);
+    const auto first = nextBlocks (p);
+    nextBlocks (twin);
 
     // Every voice was hit at the block's first sample: the output starts right after
     // the limiter's look-ahead.
-    EXPECT_EQ (buffer.getSample (0, 71), 0.0f);
-    EXPECT_NE (buffer.getSample (0, 72) + buffer.getSample (1, 72), 0.0f);
+    EXPECT_EQ (first.getSample (0, 71), 0.0f);
+    EXPECT_NE (first.getSample (0, 72) + first.getSample (1, 72), 0.0f);
 
-    // The queue is empty again and takes new hits.
+    // The queue is empty again: 63 new hits all fit, and they sound in the next block
+    // (voice 0 struck again), where the twin only rings on.
     for (int i = 0; i < 63; ++i)
-        p.auditionVoice (0, 0.5f);
-    juce::AudioBuffer<float> next (2, 256);
-    p.processBlock (next, midi);
-    p.auditionVoice (1, 0.5f);
+        p.auditionVoice (0, 1.0f);
+    const auto struck = nextBlocks (p);
+    const auto ringing = nextBlocks (twin);
+    float difference = 0.0f;
+    for (int i = 0; i < 256; ++i)
+        difference = std::max (difference, std::abs (struck.getSample (0, i) - ringing.getSample (0, i)));
+    EXPECT_GT (difference, 0.01f);
 }

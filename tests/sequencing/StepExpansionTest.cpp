@@ -45,9 +45,7 @@ TEST (StepExpansion, HashPercentMatchesItsCheckValues)
     EXPECT_FLOAT_EQ (hashPercent (1, 2, 3), 56.58f);
     EXPECT_FLOAT_EQ (hashPercent (5, 7, 11), 23.89f);
     // Wrap-around, not overflow, at the top of the counters.
-    const float top = hashPercent (0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    EXPECT_GE (top, 0.0f);
-    EXPECT_LE (top, 99.99f);
+    EXPECT_FLOAT_EQ (hashPercent (0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu), 16.4f);
 }
 
 TEST (StepExpansion, StepFieldsBecomeHitValues)
@@ -179,7 +177,7 @@ TEST (StepExpansion, SwingOnlyOnOddStepsOfStraightGridsAndCappedAt75)
     }
 }
 
-TEST (StepExpansion, HumanizeStaysWithin10MsAnd12PercentAndIsReproducible)
+TEST (StepExpansion, HumanizeStaysWithin10MsAnd12PercentAndIsTheSameEverywhere)
 {
     const double tenMsInBeats = 0.01 * 120.0 / 60.0;
     float lowest = 1.0f, highest = 0.0f;
@@ -199,13 +197,18 @@ TEST (StepExpansion, HumanizeStaysWithin10MsAnd12PercentAndIsReproducible)
                         lowest = std::min (lowest, h.velocity);
                         highest = std::max (highest, h.velocity);
                     }
-                    const auto again = humanizeHit (10.0, v, k, c, s, 3, 1.0f, 120.0);
-                    ASSERT_EQ (again.time, h.time);
-                    ASSERT_EQ (again.velocity, h.velocity);
                 }
             }
     EXPECT_LT (lowest, 0.48f) << "the jitter actually moves hits";
     EXPECT_GT (highest, 0.52f);
+
+    // The same draws on every machine: values worked out by hand from the hash.
+    const auto pinned = humanizeHit (10.0, 0.5f, 1, 3, 4, 5, 1.0f, 120.0);
+    EXPECT_DOUBLE_EQ (pinned.time, 9.983738000392913);
+    EXPECT_FLOAT_EQ (pinned.velocity, 0.483566016f);
+    const auto flam = humanizeHit (10.0, 0.5f, 77, 0, 0, 0, 0.5f, 120.0);
+    EXPECT_DOUBLE_EQ (flam.time, 9.992813999652862);
+    EXPECT_FLOAT_EQ (flam.velocity, 0.487670004f);
 
     const auto none = humanizeHit (10.0, 0.5f, 1, 3, 4, 5, 0.0f, 120.0);
     EXPECT_EQ (none.time, 10.0);

@@ -53,9 +53,12 @@ TEST (ModeTables, FreeBeamRatiosAndShapes)
 
 TEST (ModeTables, Hash01IsFixed)
 {
-    EXPECT_FLOAT_EQ (hash01 (0, 0), 0.0f);
-    EXPECT_GE (hash01 (3, 7), 0.0f);
-    EXPECT_LE (hash01 (3, 7), 1.0f);
-    EXPECT_EQ (hash01 (12, 5), hash01 (12, 5));
-    EXPECT_NE (hash01 (12, 5), hash01 (5, 12));
+    // Values worked out by hand from the hash: the cymbal's mode detuning depends on them.
+    struct Case { int32_t a, b; float expected; };
+    const Case cases[] = {
+        { 0, 0, 0.0f }, { 3, 7, 0.0607003905f }, { 12, 5, 0.728328347f }, { 5, 12, 0.446860462f },
+        { 1, 0, 0.387655437f }, { 0, 1, 0.68889904f }, { 2, 34, 0.658976138f },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (hash01 (c.a, c.b), c.expected) << c.a << ", " << c.b;
 }

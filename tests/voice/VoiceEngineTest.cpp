@@ -401,7 +401,9 @@ TEST (VoiceEngine, ChokeGroupsFadeOnlyTheOtherVoicesOfTheSameGroup)
     BlockEvent outside;
     outside.lane = 16;
     std::vector<VoiceEngine> voices (numVoices);
-    triggerWithChoke (voices.data(), nullptr, outside, song); // ignored, no crash
+    triggerWithChoke (voices.data(), nullptr, outside, song);
+    for (const auto& v : voices)
+        EXPECT_FALSE (v.active) << "a hit for a lane outside 0..15 starts no voice";
 }
 
 TEST (VoiceEngine, AVoiceStartingFromSilenceTakesItsMuteGainAtOnce)
