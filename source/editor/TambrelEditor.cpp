@@ -6,6 +6,8 @@
 #include "engine/plugin/TambrelProcessor.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace tambrel
 {
@@ -298,8 +300,7 @@ void TambrelEditor::syncFromModel()
 void TambrelEditor::updatePatternControls()
 {
     const juce::ScopedLock lock (processor.modelLock);
-    const Pattern& pattern = processor.song.patterns[(size_t) juce::jlimit (0, numPatterns - 1,
-                                                                            processor.editedPattern.load())];
+    const Pattern& pattern = processor.song.patterns[(size_t) editedPatternIndex()];
 
     lengthSlider.setValue (pattern.length, juce::dontSendNotification);
     stepLengthBox.setSelectedId (pattern.resolution + 1, juce::dontSendNotification);
@@ -309,8 +310,360 @@ void TambrelEditor::updatePatternControls()
     fillBox.setSelectedId (pattern.fill + 2, juce::dontSendNotification);
 }
 
+int TambrelEditor::editedPatternIndex() const noexcept
+{
+    return juce::jlimit (0, numPatterns - 1, processor.editedPattern.load());
+}
+
+//==============================================================================
+void TambrelEditor::editSong (const std::function<void (Song&)>& change)
+{
+    {
+        const juce::ScopedLock lock (processor.modelLock);
+        change (processor.song);
+        ++processor.song.version;
+    }
+    processor.commitEdit();
+}
+
+void TambrelEditor::editPattern (std::function<void (Pattern&)> change)
+{
+    editSong ([&] (Song& song) { change (song.patterns[(size_t) editedPatternIndex()]); });
+    gridView.repaint();
+    patternButtons.repaint();
+}
+
+void TambrelEditor::playClicked()
+{
+    if (processor.playRequested.load() || processor.hostPlaying.load())
+    {
+        processor.playRequested.exchange (false);
+        return;
+    }
+    // The position first, so the audio thread sees the top of the song once it sees the start.
+    processor.transportBeats.store (0.0);
+    processor.playRequested.exchange (true);
+}
+
+void TambrelEditor::patternModeClicked()
+{
+    editSong ([] (Song& song) { song.songMode = false; });
+    processor.queuedPattern.exchange (processor.editedPattern.load());
+    syncFromModel();
+}
+
+void TambrelEditor::songModeClicked()
+{
+    editSong ([] (Song& song) { song.songMode = true; });
+    syncFromModel();
+}
+
+void TambrelEditor::tempoChanged()
+{
+    const double tempo = tempoSlider.getValue();
+    editSong ([tempo] (Song& song) { song.tempo = tempo; });
+}
+
+void TambrelEditor::swingChanged()
+{
+    const auto swing = (int32_t) swingKnob.getValue();
+    editSong ([swing] (Song& song) { song.swing = swing; });
+}
+
+void TambrelEditor::humanChanged()
+{
+    const float humanize = (float) humanKnob.getValue() / 100.0f;
+    editSong ([humanize] (Song& song) { song.humanize = humanize; });
+}
+
+void TambrelEditor::roomChanged()
+{
+    const float size = (float) roomKnob.getValue() / 100.0f;
+    editSong ([size] (Song& song) { song.roomSize = size; });
+}
+
+void TambrelEditor::softChanged()
+{
+    const float damping = (float) softKnob.getValue() / 100.0f;
+    editSong ([damping] (Song& song) { song.roomDamp = damping; });
+}
+
+void TambrelEditor::patternPicked()
+{
+    updatePatternControls();
+    gridView.page = 0;
+    gridView.repaint();
+}
+
+void TambrelEditor::followClicked()
+{
+    processor.followPlaying = ! processor.followPlaying;
+    followButton.setToggleState (processor.followPlaying, juce::dontSendNotification);
+}
+
+void TambrelEditor::fillClicked()
+{
+    processor.fillRequested.exchange (true);
+}
+
+void TambrelEditor::recClicked()
+{
+    voicePanel.recordMoves = ! voicePanel.recordMoves;
+    recButton.setToggleState (voicePanel.recordMoves, juce::dontSendNotification);
+}
+
+void TambrelEditor::copyClicked()
+{
+    const juce::ScopedLock lock (processor.modelLock);
+    patternClipboard = processor.song.patterns[(size_t) editedPatternIndex()];
+    clipboardFull = true;
+}
+
+void TambrelEditor::pasteClicked()
+{
+    if (clipboardFull)
+        editPattern ([this] (Pattern& pattern) { pattern = patternClipboard; });
+    updatePatternControls();
+}
+
+void TambrelEditor::clearClicked()
+{
+    editPattern (clearPattern);
+    updatePatternControls();
+}
+
+void TambrelEditor::lengthChanged()
+{
+    const int length = juce::jlimit (1, maxSteps, (int) lengthSlider.getValue());
+    editPattern ([length] (Pattern& pattern) { pattern.length = length; });
+}
+
+void TambrelEditor::stepLengthChosen()
+{
+    if (const int id = stepLengthBox.getSelectedId(); id >= 1)
+        editPattern ([id] (Pattern& pattern) { pattern.resolution = id - 1; });
+}
+
+void TambrelEditor::beatsChosen()
+{
+    if (const int id = beatsBox.getSelectedId(); id >= 1)
+        editPattern ([id] (Pattern& pattern) { pattern.beatsPerBar = id; });
+}
+
+void TambrelEditor::swingChosen()
+{
+    if (const int id = swingBox.getSelectedId(); id >= 1)
+        editPattern ([id] (Pattern& pattern) { pattern.swing = id == 1 ? -1 : id; });
+}
+
+void TambrelEditor::fillChosen()
+{
+    if (const int id = fillBox.getSelectedId(); id >= 1)
+        editPattern ([id] (Pattern& pattern) { pattern.fill = id - 2; });
+}
+
+//==============================================================================
 void TambrelEditor::timerCallback()
 {
+    if (const int generation = processor.songGeneration.load(); generation != shownSongGeneration)
+    {
+        shownSongGeneration = generation;
+        syncFromModel();
+    }
+
+    const bool playing = processor.playRequested.load() || processor.hostPlaying.load();
+
+    showTransport (playing);
+    showHostTempo();
+    followPlayingPattern (playing);
+    showLcd (playing);
+
+    if (mixerView.isVisible())
+        showMixerPage();
+    else
+        showGridPage (playing);
+
+    ++patternButtons.blinkCounter;
+    patternButtons.repaint();
+
+    if (const int position = playing ? processor.songPosition.load() : -1; position != songStrip.shownPosition)
+    {
+        songStrip.shownPosition = position;
+        songStrip.repaint();
+    }
+}
+
+void TambrelEditor::showTransport (bool playing)
+{
+    playButton.setToggleState (playing, juce::dontSendNotification);
+    playButton.setButtonText (playing ? "Stop" : "Play");
+    // While the host plays, the button cannot stop it.
+    playButton.setEnabled (! processor.hostPlaying.load());
+
+    fillButton.setToggleState (processor.fillRequested.load() || processor.fillPlaying.load(),
+                               juce::dontSendNotification);
+}
+
+void TambrelEditor::showHostTempo()
+{
+    const bool hostTempo = processor.hostTempoActive.load() && ! processor.isStandalone();
+    tempoSlider.setEnabled (! hostTempo);
+
+    if (hostTempo)
+    {
+        tempoSlider.setValue (processor.currentBpm.load(), juce::dontSendNotification);
+    }
+    else if (hostTempoShown)
+    {
+        // The host stopped telling its tempo: the document's takes over again.
+        const juce::ScopedLock lock (processor.modelLock);
+        tempoSlider.setValue (processor.song.tempo, juce::dontSendNotification);
+    }
+    hostTempoShown = hostTempo;
+}
+
+void TambrelEditor::followPlayingPattern (bool playing)
+{
+    const int playingPattern = processor.playingPattern.load();
+    if (! processor.followPlaying || ! playing || playingPattern < 0)
+        return;
+
+    const int followed = juce::jmin (playingPattern, numPatterns - 1);
+    if (followed == processor.editedPattern.load())
+        return;
+
+    processor.editedPattern.store (followed);
+    updatePatternControls();
+    gridView.repaint();
+}
+
+void TambrelEditor::showLcd (bool playing)
+{
+    static const juce::String separator = juce::String::fromUTF8 (" \xc2\xb7 ");
+
+    // Until the audio side publishes a playhead (and for good without audio) nothing plays.
+    const int playingPattern = processor.playingPattern.load();
+    const bool playheadKnown = playing && playingPattern >= 0;
+    const int shown = juce::jlimit (0, numPatterns - 1, playheadKnown ? playingPattern : processor.editedPattern.load());
+
+    juce::String modeText;
+    {
+        const juce::ScopedLock lock (processor.modelLock);
+        const Pattern& pattern = processor.song.patterns[(size_t) shown];
+        modeText << (processor.song.songMode ? "SONG" : "PATTERN") << separator << pattern.beatsPerBar << " BEATS"
+                 << separator << stepLengthNames[juce::jlimit (0, 4, pattern.resolution)];
+    }
+
+    const juce::String playText = playheadKnown
+                                      ? "PLAYING P" + juce::String (playingPattern + 1) + separator + "STEP "
+                                            + juce::String (processor.playingStep.load() + 1).paddedLeft ('0', 2)
+                                      : juce::String ("STOPPED");
+    const juce::String tempoText = hostTempoShown ? juce::String ("HOST TEMPO") : "TEMPO" + separator + "BPM";
+
+    if (modeText == lcdModeText && playText == lcdPlayText && tempoText == lcdTempoText)
+        return;
+
+    lcdModeText = modeText;
+    lcdPlayText = playText;
+    lcdTempoText = tempoText;
+
+    const float scale = (float) getWidth() / (float) canvasWidth;
+    repaint ((juce::Rectangle<float> (182.0f, 15.0f, 300.0f, 62.0f) * scale).getSmallestIntegerContainer());
+}
+
+void TambrelEditor::showGridPage (bool playing)
+{
+    std::array<float, numVoices> meters;
+    for (size_t i = 0; i < meters.size(); ++i)
+        meters[i] = processor.voiceMeters[i].load();
+
+    bool gridChanged = false;
+    for (size_t lane = 0; lane < meters.size(); ++lane)
+    {
+        if (std::abs (meters[lane] - gridView.laneLevels[lane]) > 0.002f)
+        {
+            gridView.laneLevels[lane] = meters[lane];
+            gridChanged = true;
+        }
+    }
+
+    const int edited = editedPatternIndex();
+    const bool editedPlays = playing && processor.playingPattern.load() == edited;
+    const int absoluteStep = processor.playingAbsoluteStep.load();
+    const int shownStep = editedPlays ? absoluteStep : -1;
+    if (shownStep != gridView.shownStep)
+    {
+        gridView.shownStep = shownStep;
+        gridChanged = true;
+    }
+
+    const int voice = juce::jlimit (0, numVoices - 1, processor.selectedVoice);
+    std::array<float, param::count> knobValues;
+    std::array<bool, param::count> recorded {};
+    int length = 0;
+    {
+        const juce::ScopedLock lock (processor.modelLock);
+        const Pattern& pattern = processor.song.patterns[(size_t) edited];
+        length = pattern.length;
+        knobValues = processor.song.kit.voices[(size_t) voice].params;
+
+        // While the edited pattern plays, the knobs show the moves recorded on the selected
+        // lane's playing step; a later move of the same parameter wins.
+        if (editedPlays)
+        {
+            const int laneLength = pattern.laneLength[(size_t) voice] >= 1 ? pattern.laneLength[(size_t) voice]
+                                                                           : std::max (1, pattern.length);
+            const int laneStep = ((absoluteStep % laneLength) + laneLength) % laneLength;
+            for (const auto& move : pattern.moves)
+            {
+                if (move.lane == voice && move.step == laneStep && move.param >= 0 && move.param < param::count)
+                {
+                    knobValues[(size_t) move.param] = move.value;
+                    recorded[(size_t) move.param] = true;
+                }
+            }
+        }
+    }
+
+    if (length <= 32)
+    {
+        if (gridView.page != 0)
+        {
+            gridView.page = 0;
+            gridChanged = true;
+        }
+    }
+    else if (processor.followPlaying && shownStep >= 0)
+    {
+        const int wantedPage = processor.playingStep.load() > 31 ? 1 : 0;
+        if (wantedPage != gridView.page)
+        {
+            gridView.page = wantedPage;
+            gridChanged = true;
+        }
+    }
+    if (gridChanged)
+        gridView.repaint();
+
+    if (processor.selectedVoice != voicePanel.shownVoice)
+        voicePanel.syncFromModel();
+    voicePanel.setBodyLevel (meters[(size_t) voice]);
+    voicePanel.showKnobValues (knobValues, recorded);
+}
+
+void TambrelEditor::showMixerPage()
+{
+    std::array<float, numVoices> meters;
+    std::array<bool, numVoices> eqOn;
+    {
+        const juce::ScopedLock lock (processor.modelLock);
+        for (size_t i = 0; i < meters.size(); ++i)
+        {
+            meters[i] = processor.voiceMeters[i].load();
+            eqOn[i] = processor.song.kit.voices[i].params[param::eqOn] >= 0.5f;
+        }
+    }
+    mixerView.showLevels (meters, processor.masterMeter.load(), eqOn);
 }
 
 void TambrelEditor::paint (juce::Graphics& g)

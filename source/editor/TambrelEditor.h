@@ -12,6 +12,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 namespace tambrel
@@ -45,6 +46,12 @@ public:
     void syncFromModel();
     void updatePatternControls();
 
+    // Applies a change to the edited pattern as one document edit.
+    void editPattern (std::function<void (Pattern&)> change);
+
+    // The three LCD lines last drawn: play mode, playhead, tempo caption.
+    juce::StringArray getLcdLines() const { return { lcdModeText, lcdPlayText, lcdTempoText }; }
+
     // How often the static background was drawn: once per size, page or display scale.
     int getBackgroundBuildCount() const noexcept { return backgroundBuilds; }
 
@@ -52,28 +59,41 @@ private:
     void setupKnob (juce::Slider&, const juce::String& name, const juce::String& suffix, double min, double max,
                     double interval, double defaultValue);
 
-    // The actions of the controls; filled by the transport work.
+    // The controls' actions.
     void showPresetMenu() {}
-    void playClicked() {}
-    void patternModeClicked() {}
-    void songModeClicked() {}
-    void tempoChanged() {}
-    void swingChanged() {}
-    void humanChanged() {}
-    void roomChanged() {}
-    void softChanged() {}
-    void patternPicked() {}
-    void followClicked() {}
-    void fillClicked() {}
-    void recClicked() {}
-    void copyClicked() {}
-    void pasteClicked() {}
-    void clearClicked() {}
-    void lengthChanged() {}
-    void stepLengthChosen() {}
-    void beatsChosen() {}
-    void swingChosen() {}
-    void fillChosen() {}
+    void playClicked();
+    void patternModeClicked();
+    void songModeClicked();
+    void tempoChanged();
+    void swingChanged();
+    void humanChanged();
+    void roomChanged();
+    void softChanged();
+    void patternPicked();
+    void followClicked();
+    void fillClicked();
+    void recClicked();
+    void copyClicked();
+    void pasteClicked();
+    void clearClicked();
+    void lengthChanged();
+    void stepLengthChosen();
+    void beatsChosen();
+    void swingChosen();
+    void fillChosen();
+
+    // Every document change outside editPattern: lock, change, bump the version, unlock, commit.
+    void editSong (const std::function<void (Song&)>& change);
+    int editedPatternIndex() const noexcept;
+
+    // What one timer tick shows: the transport buttons, the tempo, follow mode, the LCD lines,
+    // and the meters, playhead and recorded moves of the page on show.
+    void showTransport (bool playing);
+    void showHostTempo();
+    void followPlayingPattern (bool playing);
+    void showLcd (bool playing);
+    void showGridPage (bool playing);
+    void showMixerPage();
 
     // The base class's processor, seen as the program's own type.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
@@ -115,9 +135,10 @@ private:
     juce::String lcdModeText, lcdPlayText, lcdTempoText;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
-    [[maybe_unused]] int shownSongGeneration = -1;
+    int shownSongGeneration = -1;
+    bool hostTempoShown = false; // the tempo control showed the host's tempo at the last tick
     Pattern patternClipboard;
-    [[maybe_unused]] bool clipboardFull = false;
+    bool clipboardFull = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TambrelEditor)
 };

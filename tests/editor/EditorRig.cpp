@@ -2,6 +2,12 @@
 
 #include "editor/EditorCanvas.h"
 
+namespace juce
+{
+// The framework's own step of its message loop (the tests run without a modal loop).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace tambrel::testing
 {
 
@@ -55,6 +61,14 @@ void EditorRig::tick (int times)
 {
     for (int i = 0; i < times; ++i)
         editorInstance->timerCallback();
+}
+
+void EditorRig::runMessages()
+{
+    // Bounded: a timer that keeps posting must not keep the test here.
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
 }
 
 void EditorRig::visit (juce::Component& c, const std::function<void (juce::Component&)>& f)

@@ -6,6 +6,8 @@
 //   EditorRig standalone { juce::AudioProcessor::wrapperType_Standalone };
 //   rig.setSize (1920, 1230);                       // as a host would; resizeConstrained() as a user would
 //   rig.tick (3);                                   // runs the editor's 33 ms timer by hand
+//   rig.runMessages();                              // delivers pending async messages (callAsync,
+//                                                   // text-field Return/Escape/focus callbacks)
 //
 //   Finding controls (depth-first through the whole editor):
 //   rig.button ("Play"), rig.slider ("Swing"), rig.comboWithItem ("No fill"), rig.find<GridView>(),
@@ -61,6 +63,7 @@ public:
     void setSize (int width, int height);
     void resizeConstrained (int width, int height);
     void tick (int times = 1);
+    static void runMessages();
 
     template <typename Reader>
     auto readSong (Reader&& reader)

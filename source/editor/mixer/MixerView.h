@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 namespace tambrel
@@ -19,6 +20,9 @@ public:
 
     // Reloads every channel strip, the equaliser panel and the effects panel.
     void syncFromModel() {}
+
+    // The meters of the strips and the master fader, and each strip's "EQ" light.
+    void showLevels (const std::array<float, 16>&, float, const std::array<bool, 16>&) {}
 
 private:
     [[maybe_unused]] TambrelProcessor& processor;

@@ -16,6 +16,7 @@ public:
     explicit PatternButtons (TambrelProcessor& p) : processor (p) {}
 
     std::function<void()> onChange; // after a click picked a pattern
+    int blinkCounter = 0;           // editor timer ticks, for the queued pattern's blinking
 
 private:
     [[maybe_unused]] TambrelProcessor& processor;

@@ -17,6 +17,7 @@ public:
     explicit SongStrip (TambrelProcessor& p) : processor (p) {}
 
     std::function<void()> onChange; // after an item was appended
+    int shownPosition = -1;         // song position last shown, -1 when stopped
 
 private:
     [[maybe_unused]] TambrelProcessor& processor;
