@@ -34,6 +34,22 @@ juce::Slider& lengthSlider (EditorRig& rig)
     return *rig.find<juce::Slider> ([] (juce::Slider& s) { return s.getTextValueSuffix() == " steps"; });
 }
 
+// Pattern 1 with the given settings and moves, placed in the document without an edit.
+void setFirstPattern (EditorRig& rig, int length, int resolution, int beats, int swing, int fill,
+                      std::vector<Move> moves, const std::function<void (Pattern&)>& more = {})
+{
+    const juce::ScopedLock lock (rig.processor().modelLock);
+    auto& pattern = rig.processor().song.patterns[0];
+    pattern.length = length;
+    pattern.resolution = resolution;
+    pattern.beatsPerBar = beats;
+    pattern.swing = swing;
+    pattern.fill = fill;
+    pattern.moves = std::move (moves);
+    if (more)
+        more (pattern);
+}
+
 Pattern editedPattern (EditorRig& rig)
 {
     const int edited = rig.processor().editedPattern.load();
@@ -175,18 +191,11 @@ TEST (TransportRow, CopyThenPasteCarriesEveryFieldAndTheMoves)
 {
     EditorRig rig;
     auto& p = rig.processor();
-    {
-        const juce::ScopedLock lock (p.modelLock);
-        auto& source = p.song.patterns[0];
-        source.length = 24;
-        source.resolution = 1;
-        source.beatsPerBar = 6;
-        source.swing = 58;
-        source.fill = 9;
-        source.laneLength[2] = 5;
-        source.steps[2][3] = Step { 99, 50, 3, -10, 40, true, true };
-        source.moves = { Move { 2, 3, param::pitch, 0.25f }, Move { 5, 1, param::decay, 0.75f } };
-    }
+    setFirstPattern (rig, 24, 1, 6, 58, 9, { Move { 2, 3, param::pitch, 0.25f }, Move { 5, 1, param::decay, 0.75f } },
+                     [] (Pattern& source) {
+                         source.laneLength[2] = 5;
+                         source.steps[2][3] = Step { 99, 50, 3, -10, 40, true, true };
+                     });
 
     EditWatch beforeCopy (rig);
     rig.click (*rig.button ("Paste"), { 8, 8 });
@@ -221,17 +230,7 @@ TEST (TransportRow, CopyThenPasteCarriesEveryFieldAndTheMoves)
 TEST (TransportRow, ClearKeepsTheShapeOfThePatternAndEmptiesTheRest)
 {
     EditorRig rig;
-    auto& p = rig.processor();
-    {
-        const juce::ScopedLock lock (p.modelLock);
-        auto& pattern = p.song.patterns[0];
-        pattern.length = 48;
-        pattern.resolution = 4;
-        pattern.beatsPerBar = 3;
-        pattern.swing = 60;
-        pattern.fill = 3;
-        pattern.moves = { Move { 0, 0, param::pitch, 0.5f } };
-    }
+    setFirstPattern (rig, 48, 4, 3, 60, 3, { Move { 0, 0, param::pitch, 0.5f } });
     rig.editor().updatePatternControls();
 
     rig.click (*rig.button ("Clear"), { 8, 8 });

@@ -21,13 +21,7 @@ TypeInSlider::TypeInSlider()
     setMouseDragSensitivity (dragUnitsForFullRange);
 }
 
-TypeInSlider::~TypeInSlider()
-{
-    // A field that still has the focus would report its focus loss while it is deleted.
-    if (entry != nullptr)
-        entry->onFocusLost = nullptr;
-    entry.reset();
-}
+TypeInSlider::~TypeInSlider() = default;
 
 void TypeInSlider::mouseDown (const juce::MouseEvent& e)
 {
@@ -68,9 +62,15 @@ void TypeInSlider::openEntry()
 
     field.setText (juce::String (getValue(), getInterval() < 1.0 ? 1 : 0), false);
 
-    field.onReturnKey = [this] { closeEntry (true); };
-    field.onEscapeKey = [this] { closeEntry (false); };
-    field.onFocusLost = [this] { closeEntry (true); };
+    // The field reports its keys through the message loop and may outlive the slider by one
+    // message (it is deleted later, see closeEntry).
+    const auto close = [slider = juce::Component::SafePointer<TypeInSlider> (this)] (bool commit) {
+        if (slider != nullptr)
+            slider->closeEntry (commit);
+    };
+    field.onReturnKey = [close] { close (true); };
+    field.onEscapeKey = [close] { close (false); };
+    field.onFocusLost = [close] { close (true); };
 
     addAndMakeVisible (field);
     field.setBounds (getLocalBounds());

@@ -151,6 +151,20 @@ TEST (TempoControl, TheFieldIsDeletedOnlyAfterItsCallbackHasReturned)
     EXPECT_EQ (field.getComponent(), nullptr);
 }
 
+TEST (TempoControl, ClosingTheWindowWithAFieldOpenOrClosingIsSafe)
+{
+    for (bool closing : { false, true })
+    {
+        auto t = std::make_unique<TempoRig>();
+        t->openField();
+        t->type ("150");
+        if (closing)
+            t->tempo.getEntry()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // delivered later
+        t.reset();
+        EditorRig::runMessages();
+    }
+}
+
 TEST (TempoControl, NoFieldWhileTheHostSetsTheTempo)
 {
     TempoRig t { juce::AudioProcessor::wrapperType_VST3 };
