@@ -3,6 +3,7 @@
 #include "editor/EditorCanvas.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
+#include "editor/transport/PlayingMoves.h"
 #include "engine/plugin/TambrelProcessor.h"
 
 #include <algorithm>
@@ -571,11 +572,17 @@ void TambrelEditor::showLcd (bool playing)
     repaint ((juce::Rectangle<float> (182.0f, 15.0f, 300.0f, 62.0f) * scale).getSmallestIntegerContainer());
 }
 
-void TambrelEditor::showGridPage (bool playing)
+std::array<float, numVoices> TambrelEditor::readVoiceMeters() const
 {
     std::array<float, numVoices> meters;
     for (size_t i = 0; i < meters.size(); ++i)
         meters[i] = processor.voiceMeters[i].load();
+    return meters;
+}
+
+void TambrelEditor::showGridPage (bool playing)
+{
+    const auto meters = readVoiceMeters();
 
     bool gridChanged = false;
     for (size_t lane = 0; lane < meters.size(); ++lane)
@@ -598,31 +605,17 @@ void TambrelEditor::showGridPage (bool playing)
     }
 
     const int voice = juce::jlimit (0, numVoices - 1, processor.selectedVoice);
-    std::array<float, param::count> knobValues;
-    std::array<bool, param::count> recorded {};
+    KnobValues knobs;
     int length = 0;
     {
         const juce::ScopedLock lock (processor.modelLock);
         const Pattern& pattern = processor.song.patterns[(size_t) edited];
+        const VoiceSettings& settings = processor.song.kit.voices[(size_t) voice];
         length = pattern.length;
-        knobValues = processor.song.kit.voices[(size_t) voice].params;
-
-        // While the edited pattern plays, the knobs show the moves recorded on the selected
-        // lane's playing step; a later move of the same parameter wins.
         if (editedPlays)
-        {
-            const int laneLength = pattern.laneLength[(size_t) voice] >= 1 ? pattern.laneLength[(size_t) voice]
-                                                                           : std::max (1, pattern.length);
-            const int laneStep = ((absoluteStep % laneLength) + laneLength) % laneLength;
-            for (const auto& move : pattern.moves)
-            {
-                if (move.lane == voice && move.step == laneStep && move.param >= 0 && move.param < param::count)
-                {
-                    knobValues[(size_t) move.param] = move.value;
-                    recorded[(size_t) move.param] = true;
-                }
-            }
-        }
+            knobs = knobValuesAtStep (settings, pattern, voice, absoluteStep);
+        else
+            knobs.values = settings.params;
     }
 
     if (length <= 32)
@@ -648,22 +641,18 @@ void TambrelEditor::showGridPage (bool playing)
     if (processor.selectedVoice != voicePanel.shownVoice)
         voicePanel.syncFromModel();
     voicePanel.setBodyLevel (meters[(size_t) voice]);
-    voicePanel.showKnobValues (knobValues, recorded);
+    voicePanel.showKnobValues (knobs.values, knobs.recorded);
 }
 
 void TambrelEditor::showMixerPage()
 {
-    std::array<float, numVoices> meters;
     std::array<bool, numVoices> eqOn;
     {
         const juce::ScopedLock lock (processor.modelLock);
-        for (size_t i = 0; i < meters.size(); ++i)
-        {
-            meters[i] = processor.voiceMeters[i].load();
+        for (size_t i = 0; i < eqOn.size(); ++i)
             eqOn[i] = processor.song.kit.voices[i].params[param::eqOn] >= 0.5f;
-        }
     }
-    mixerView.showLevels (meters, processor.masterMeter.load(), eqOn);
+    mixerView.showLevels (readVoiceMeters(), processor.masterMeter.load(), eqOn);
 }
 
 void TambrelEditor::paint (juce::Graphics& g)

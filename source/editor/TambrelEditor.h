@@ -12,6 +12,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -94,6 +95,7 @@ private:
     void showLcd (bool playing);
     void showGridPage (bool playing);
     void showMixerPage();
+    std::array<float, numVoices> readVoiceMeters() const;
 
     // The base class's processor, seen as the program's own type.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
