@@ -98,6 +98,7 @@ TEST (EditorPolling, PlayWithoutAnAudioDeviceFollowsThePlayheadAndFlipsGridPages
         cameBack = sawSecondPage && grid.page == 0;
     }
     EXPECT_TRUE (cameBack);
+    EditorRig::savePicture ("grid-playing", rig.snapshot());
 
     rig.click (play, { 8, 8 });
     audio.run();
