@@ -1,0 +1,108 @@
+#include "editor/widgets/ParamKnob.h"
+
+#include "editor/look/DrawingHelpers.h"
+#include "editor/look/Fonts.h"
+#include "editor/look/Palette.h"
+#include "editor/widgets/ValueTexts.h"
+#include "model/VoiceParams.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tambrel
+{
+
+namespace
+{
+// A full sweep takes 200 pixels of drag; with Shift 1250, for fine tuning of pitch or decay.
+constexpr float dragPerPixel = 0.005f;
+constexpr float fineDragPerPixel = 0.0008f;
+constexpr float wheelStep = 0.05f;
+// Smaller steps than this are no change: the owner would write and publish for nothing.
+constexpr float smallestChange = 0.000001f;
+
+} // namespace
+
+ParamKnob::ParamKnob (int index)
+    : param (index)
+{
+    const auto& row = voiceParamTable[juce::jlimit (0, param::count - 1, index)];
+    jassert (index >= 0 && index < param::count);
+    value = defaultValue = row.defaultValue;
+    caption = row.label;
+    formatValue = [index] (float v) { return formatParamValue (index, v); };
+    setRepaintsOnMouseActivity (true);
+}
+
+ParamKnob::ParamKnob (const juce::String& captionText, std::function<juce::String (float)> valueText, float initial)
+    : value (initial), defaultValue (initial), caption (captionText), formatValue (std::move (valueText))
+{
+    jassert (formatValue != nullptr);
+    setRepaintsOnMouseActivity (true);
+}
+
+ParamKnob::~ParamKnob() = default;
+
+void ParamKnob::changeValue (float newValue)
+{
+    newValue = juce::jlimit (0.0f, 1.0f, newValue);
+    if (std::abs (newValue - value) < smallestChange)
+        return;
+
+    value = newValue;
+    repaint();
+    if (onChange)
+        onChange (value);
+}
+
+void ParamKnob::mouseDown (const juce::MouseEvent&)
+{
+    dragStartValue = value;
+}
+
+void ParamKnob::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto dy = (float) std::lround (e.position.y - e.mouseDownPosition.y);
+    const float perPixel = e.mods.isShiftDown() ? fineDragPerPixel : dragPerPixel;
+    changeValue (dragStartValue - dy * perPixel);
+}
+
+void ParamKnob::mouseUp (const juce::MouseEvent&)
+{
+    if (onRelease)
+        onRelease();
+}
+
+void ParamKnob::mouseDoubleClick (const juce::MouseEvent&)
+{
+    changeValue (defaultValue);
+    if (onRelease)
+        onRelease();
+}
+
+void ParamKnob::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    changeValue (value + wheelStep * wheel.deltaY);
+}
+
+void ParamKnob::paint (juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const int s = std::max (0, std::min (h - 26, w));
+    const int textHeight = std::min (h, 13);
+
+    g.setColour (look::Palette::text);
+    g.setFont (look::uiFont (1, w < 60 ? 9.5f : 10.5f));
+    g.drawText (caption, 0, 0, w, textHeight, juce::Justification::centred, false);
+
+    look::drawKnob (g, 0, isMouseOverOrDragging(),
+                    { (float) w / 2.0f - (float) s / 2.0f, 13.0f, (float) s, (float) s }, value);
+
+    g.setColour (showsMove ? look::Palette::alert : look::Palette::textDim);
+    g.setFont (look::monoFont (10.0f));
+    g.drawText (formatValue ? formatValue (value) : juce::String(), 0, h - textHeight, w, textHeight,
+                juce::Justification::centred, false);
+}
+
+} // namespace tambrel
