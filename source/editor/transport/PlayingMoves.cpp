@@ -5,6 +5,13 @@
 namespace tambrel
 {
 
+int laneStepAt (const Pattern& pattern, int lane, int absoluteStep)
+{
+    const int ownLength = pattern.laneLength[(size_t) lane];
+    const int laneLength = ownLength >= 1 ? ownLength : std::max (1, pattern.length);
+    return ((absoluteStep % laneLength) + laneLength) % laneLength;
+}
+
 KnobValues knobValuesAtStep (const VoiceSettings& voice, const Pattern& pattern, int lane, int absoluteStep)
 {
     KnobValues shown;
@@ -13,9 +20,7 @@ KnobValues knobValuesAtStep (const VoiceSettings& voice, const Pattern& pattern,
     if (lane < 0 || lane >= numLanes)
         return shown;
 
-    const int ownLength = pattern.laneLength[(size_t) lane];
-    const int laneLength = ownLength >= 1 ? ownLength : std::max (1, pattern.length);
-    const int laneStep = ((absoluteStep % laneLength) + laneLength) % laneLength;
+    const int laneStep = laneStepAt (pattern, lane, absoluteStep);
 
     for (const auto& move : pattern.moves)
     {

@@ -14,6 +14,10 @@ struct KnobValues
     std::array<bool, param::count> recorded {};
 };
 
+// The step of lane (0..15) that plays at the pattern's absolute step: each lane cycles over its own
+// length, or the pattern's when it has none.
+int laneStepAt (const Pattern& pattern, int lane, int absoluteStep);
+
 // While a pattern plays, a voice's knobs show what the sequencer plays: the voice's own values,
 // replaced by the moves recorded on the step its lane plays now. A lane may be shorter or
 // longer than its pattern, so that step is the pattern's absolute step wrapped to the lane's

@@ -278,6 +278,20 @@ void TambrelProcessor::calibrateAllVoices()
         calibratedVoices[(size_t) i] = song.kit.voices[(size_t) i];
 }
 
+void TambrelProcessor::recalibrateVoice (int voice)
+{
+    if (voice < 0 || voice >= numVoices)
+        return;
+
+    const juce::ScopedLock sl (modelLock);
+    auto& settings = song.kit.voices[(size_t) voice];
+    if (! modelParametersDiffer (settings, calibratedVoices[(size_t) voice]))
+        return;
+
+    tambrel::calibrateVoice (settings);
+    calibratedVoices[(size_t) voice] = settings;
+}
+
 //==============================================================================
 void TambrelProcessor::loadFactorySet (int index)
 {

@@ -65,6 +65,12 @@ public:
 
     void calibrateAllVoices();
 
+    // Measures one voice's loudness at once when its body, exciter or sound-shaping
+    // parameters changed since it was last measured, so that a hit right after the edit
+    // plays at the new sound's level rather than waiting for the timer. Message thread;
+    // the caller's edit bumps the version and commits.
+    void recalibrateVoice (int voice);
+
     // The limiter's look-ahead, which is the latency the host is told about.
     static int latencyForSampleRate (double sampleRate) noexcept;
 
