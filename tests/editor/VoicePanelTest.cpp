@@ -318,6 +318,18 @@ TEST (VoicePanel, AHalfTypedNameBelongsToTheVoiceItWasTypedFor)
         EXPECT_EQ (name (bench, 0), "Thud");
         EXPECT_EQ (name (bench, 3), other);
     }
+    {
+        // A set loaded while the name is open: the voice it was typed for is gone.
+        PanelBench bench;
+        bench.rig.doubleClick (bench.nameLabel(), { 20, 10 });
+        ASSERT_NE (bench.nameLabel().getCurrentTextEditor(), nullptr);
+        bench.nameLabel().getCurrentTextEditor()->setText ("Thud", false);
+        bench.rig.processor().loadFactorySet (1);
+        const auto loaded = name (bench, 0);
+        bench.panel().syncFromModel();
+        EXPECT_EQ (name (bench, 0), loaded);
+        EXPECT_EQ (bench.nameLabel().getText(), loaded);
+    }
 }
 
 // Plays pattern 0 with only the kick: a hit on the first step of a lane three steps long.

@@ -166,6 +166,7 @@ void VoicePanel::syncFromModel()
     const auto& settings = processor.song.kit.voices[(size_t) voice];
 
     namedVoice = voice;
+    namedGeneration = processor.songGeneration.load();
     nameLabel.setText (processor.song.kit.voiceNames[(size_t) voice], juce::dontSendNotification);
     nameLabel.setColour (juce::Label::textColourId, nameColour);
 
@@ -281,14 +282,21 @@ void VoicePanel::nameEdited()
 {
     const auto name = nameLabel.getText().substring (0, maxNameLength);
     juce::String stored;
+    bool renamed = false;
     {
         const juce::ScopedLock lock (processor.modelLock);
-        processor.song.kit.voiceNames[(size_t) namedVoice] = name;
-        ++processor.song.version;
+        // A name typed while another document was loaded belonged to a voice that is gone.
+        if (processor.songGeneration.load() == namedGeneration)
+        {
+            processor.song.kit.voiceNames[(size_t) namedVoice] = name;
+            ++processor.song.version;
+            renamed = true;
+        }
         stored = processor.song.kit.voiceNames[(size_t) namedVoice];
     }
 
-    processor.commitEdit();
+    if (renamed)
+        processor.commitEdit();
     // A name cut to its 24 characters shows as it was stored.
     nameLabel.setText (stored, juce::dontSendNotification);
     if (onChange)

@@ -62,7 +62,8 @@ private:
     juce::String description;
     std::array<juce::Rectangle<int>, 4> sectionAreas;
     juce::Rectangle<int> badgeArea;
-    int namedVoice = 0; // the voice whose name the label holds, which a late edit renames
+    int namedVoice = 0;       // the voice whose name the label holds, which a late edit renames
+    int namedGeneration = -1; // the document that voice belongs to
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoicePanel)
 };
