@@ -20,7 +20,6 @@ constexpr float fineDragPerPixel = 0.0008f;
 constexpr float wheelStep = 0.05f;
 // Smaller steps than this are no change: the owner would write and publish for nothing.
 constexpr float smallestChange = 0.000001f;
-
 } // namespace
 
 ParamKnob::ParamKnob (int index)
