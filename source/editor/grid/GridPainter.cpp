@@ -383,20 +383,32 @@ void paint (juce::Graphics& g, const Frame& frame)
     const int spb = stepsPerBeat (pattern.resolution);
     const int spbar = spb * std::max (pattern.beatsPerBar, 1);
 
+    // A playhead move repaints a few cells: parts wholly outside the clip are skipped.
+    const auto needed = [&g] (int x, int y, int w, int h) { return g.clipRegionIntersects ({ x, y, w, h }); };
+
     look::drawInset (g, { 150.0f, 0.0f, (float) frame.width - 150.0f, 430.0f }, 5.0f);
-    paintStepNumbers (g, geo, spb, spbar);
-    if (pattern.length > Geometry::stepsPerPage)
-        paintPageTabs (g, geo, pattern.length);
+    if (needed (0, 0, frame.width, Geometry::lanesTop))
+    {
+        paintStepNumbers (g, geo, spb, spbar);
+        if (pattern.length > Geometry::stepsPerPage)
+            paintPageTabs (g, geo, pattern.length);
+    }
 
     for (int lane = 0; lane < numLanes; ++lane)
     {
-        paintLaneHead (g, frame, lane);
+        if (! needed (0, Geometry::rowTop (lane) - 4, frame.width, Geometry::laneHeight + 8))
+            continue;
+        if (needed (0, Geometry::rowTop (lane), 150, Geometry::laneHeight))
+            paintLaneHead (g, frame, lane);
         paintLaneCells (g, frame, geo, lane, spb);
     }
 
     paintBarLines (g, geo, spbar);
-    paintValueTabs (g, geo, frame.valueTab);
-    paintValueEditor (g, frame, geo);
+    if (needed (0, Geometry::valueTabsTop - 4, frame.width, 548 - Geometry::valueTabsTop + 4))
+    {
+        paintValueTabs (g, geo, frame.valueTab);
+        paintValueEditor (g, frame, geo);
+    }
 }
 
 } // namespace GridPainter

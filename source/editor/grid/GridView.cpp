@@ -38,7 +38,12 @@ int roundHalfAway (float v) { return (int) std::lround (v); }
 
 GridView::GridView (TambrelProcessor& p) : processor (p) {}
 
-GridView::~GridView() = default;
+GridView::~GridView()
+{
+    // JUCE 7 keeps a menu open after its target component is deleted; close ours with the view.
+    if (menuShowing)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
 
 GridGeometry GridView::geometry() const
 {
@@ -353,9 +358,15 @@ juce::PopupMenu GridView::stepMenu (int lane, int step)
 
 void GridView::showMenu (juce::PopupMenu menu)
 {
-    // The view's look, and a target so the menu closes when the editor goes.
+    // Drawn by the editor's look; tied to this view, whose destructor closes it, and whose
+    // items do nothing once the view is gone.
     menu.setLookAndFeel (&getLookAndFeel());
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+    menuShowing = true;
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition().withDeletionCheck (*this),
+                        [view = SafePointer<GridView> (this)] (int) {
+                            if (view != nullptr)
+                                view->menuShowing = false;
+                        });
 }
 
 //==============================================================================

@@ -90,6 +90,7 @@ private:
     int dragLane = -1;
     int paintValue = 0;
     int lastPaintStep = -1;
+    bool menuShowing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GridView)
 };

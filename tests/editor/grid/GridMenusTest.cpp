@@ -308,16 +308,18 @@ TEST (GridMenus, AChoiceAfterTheEditorClosedChangesNothing)
 
     const auto rowEntries = menuEntries (grid->rowMenu (lane));
     const auto stepEntries = menuEntries (grid->stepMenu (lane, 3));
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const int modalBefore = modal.getNumModalComponents();
     grid->showMenu (grid->stepMenu (lane, 3)); // one really on screen as well
-    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    EXPECT_EQ (modal.getNumModalComponents(), modalBefore + 1);
 
     const auto before = [&] {
         const juce::ScopedLock lock (processor.modelLock);
         return std::pair { processor.song.version, processor.song.patterns[0] };
     }();
     editor.reset();
-    pumpMessages (150);
-    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the open menu closed with the editor";
+    pumpMessages (50);
+    EXPECT_EQ (modal.getNumModalComponents(), modalBefore) << "the open menu closed with the editor";
 
     for (const auto* path : { "Velocity > Accent", "Flam", "Clear step", "Nudge > Late 10%" })
         findEntry (stepEntries, path)->action();
@@ -335,7 +337,6 @@ TEST (GridMenus, MenusAreDrawnByTheEditorsLook)
 {
     GridRig g;
     g.grid.showMenu (g.grid.rowMenu (lane));
-    pumpMessages (50);
     auto* window = juce::ModalComponentManager::getInstance()->getModalComponent (0);
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (&window->getLookAndFeel(), &g.grid.getLookAndFeel());
