@@ -272,7 +272,7 @@ void GridView::mouseMove (const juce::MouseEvent& e)
 {
     const int x = e.x, y = e.y;
     juce::String tip;
-    auto cursor = juce::MouseCursor::NormalCursor;
+    auto cursorType = juce::MouseCursor::NormalCursor;
 
     if (GridGeometry::inLaneRows (y))
     {
@@ -289,12 +289,12 @@ void GridView::mouseMove (const juce::MouseEvent& e)
                 laneLength = effectiveLaneLength (editedPatternOf (processor), lane);
             }
             if (std::abs (x - geo.cellBounds (lane, laneLength - 1).getRight()) <= GridGeometry::rowEdgeReach)
-                cursor = juce::MouseCursor::LeftRightResizeCursor;
+                cursorType = juce::MouseCursor::LeftRightResizeCursor;
         }
     }
 
     setTooltip (tip);
-    setMouseCursor (cursor);
+    setMouseCursor (cursorType);
 }
 
 //==============================================================================

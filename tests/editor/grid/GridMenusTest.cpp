@@ -269,9 +269,10 @@ TEST (GridMenus, ClearRowKeepsTheLanesLength)
         p.moves = { { lane, 1, 1, 0.5f }, { lane + 1, 1, 1, 0.5f } };
     });
     choose (menuEntries (g.grid.rowMenu (lane)), "Clear row");
-    for (const auto& step : g.pattern().steps[lane])
+    const auto cleared = g.pattern();
+    for (const auto& step : cleared.steps[lane])
         EXPECT_TRUE (step == Step {});
-    EXPECT_EQ (g.pattern().laneLength[lane], 5);
+    EXPECT_EQ (cleared.laneLength[lane], 5);
     EXPECT_EQ (g.pattern().moves.size(), 1u);
 
     g.setPattern ([] (Pattern& p) { p.moves.push_back ({ lane, 9, 0, 0.1f }); });

@@ -152,8 +152,11 @@ TEST (GridMouse, PaintDragStaysInItsLane)
     for (int s = 0; s < 16; ++s)
         EXPECT_EQ (after.steps[emptyLane][(size_t) s].velocity, s <= 7 ? 96 : 0) << "step " << s + 1;
     for (int lane = 0; lane < numLanes; ++lane)
-        if (lane != emptyLane)
-            EXPECT_TRUE (after.steps[(size_t) lane] == before.steps[(size_t) lane]) << "lane " << lane + 1 << " changed";
+    {
+        if (lane == emptyLane)
+            continue;
+        EXPECT_TRUE (after.steps[(size_t) lane] == before.steps[(size_t) lane]) << "lane " << lane + 1 << " changed";
+    }
 
     // A stroke that began by turning a step off clears what it crosses.
     g.setPattern ([] (Pattern& p) { p.steps[emptyLane][2].velocity = 127; });
