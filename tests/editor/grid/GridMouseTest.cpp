@@ -10,7 +10,6 @@ namespace
 
 constexpr int emptyLane = 2; // the "Studio" set leaves lane 3 empty
 const auto shift = juce::ModifierKeys::shiftModifier;
-const auto rightButton = juce::ModifierKeys::rightButtonModifier;
 
 // True when the processor sounds the voice in its next blocks (only auditions play while stopped).
 bool voiceSounds (TambrelProcessor& p, int voice)
@@ -135,6 +134,11 @@ TEST (GridMouse, RowEdgeDragGivesALaneItsOwnLength)
     // Past the lane's own length steps take no left clicks; a right-click still opens the menu.
     g.clickCell (emptyLane, 9);
     EXPECT_EQ (g.step (emptyLane, 9).velocity, 0);
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const int menusBefore = modal.getNumModalComponents();
+    g.clickCell (emptyLane, 9, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (modal.getNumModalComponents(), menusBefore + 1) << "the step menu opens";
+    juce::PopupMenu::dismissAllActiveMenus();
 
     // Dragged back to the pattern's length the lane follows the pattern again.
     const float ownEdge = (float) g.grid.cellBounds (emptyLane, 4).getRight();
