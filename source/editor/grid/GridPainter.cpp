@@ -1,10 +1,10 @@
 #include "editor/grid/GridPainter.h"
 
-#include "editor/grid/VoiceColour.h"
 #include "editor/look/BrushedMetal.h"
 #include "editor/look/DrawingHelpers.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
+#include "editor/voice/VoiceColour.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "editor/grid/GridPainter.h"
 #include "editor/grid/GridTestSupport.h"
-#include "editor/grid/VoiceColour.h"
+#include "editor/voice/VoiceColour.h"
 
 namespace tambrel::testing
 {

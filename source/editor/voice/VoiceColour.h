@@ -5,9 +5,10 @@
 namespace tambrel
 {
 
-// The accent of a voice across the editor: kick orange, the snares and claps yellow, the toms
-// teal, the hats and cymbals violet, two blues, and green for the rest.
-inline juce::Colour voiceColour (int voice) noexcept
+// The accent of a voice across the editor (grid lanes and value bars, channel strips, the
+// body picture), grouped the way a kit is laid out: kick, snares and claps, hats, toms,
+// cymbals, then percussion.
+inline juce::Colour voiceColour (int voice)
 {
     if (voice == 0)
         return juce::Colour (0xffff7a52);
