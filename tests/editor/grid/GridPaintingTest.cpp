@@ -119,7 +119,8 @@ TEST (GridPainting, PlayheadFollowsEachLanesOwnLength)
     ASSERT_LT (step, 16);
     ASSERT_EQ (processor.playingPattern.load(), 0);
 
-    g.grid.setShownStep (step); // what the editor's timer hands over
+    g.rig.tick(); // the editor's timer hands the playhead to the grid
+    ASSERT_EQ (g.grid.getShownStep(), step);
     {
         Picture pic (g);
         EXPECT_TRUE (colourNear (pic.cell (lane, step), playingOff));
@@ -130,7 +131,7 @@ TEST (GridPainting, PlayheadFollowsEachLanesOwnLength)
     }
 
     processor.playRequested = false;
-    g.grid.setShownStep (-1);
+    g.rig.tick();
     Picture stopped (g);
     EXPECT_TRUE (colourNear (stopped.cell (lane, step), (step / 4) % 2 == 1 ? offOdd : offEven)) << "no playhead while stopped";
 }
@@ -159,6 +160,19 @@ TEST (GridPainting, PlayheadMoveRepaintsOnlyTheCellsItLeavesAndEnters)
     log.clear();
     g.grid.setShownStep (13);
     EXPECT_TRUE (log.areas.empty()) << "an unchanged playhead repaints nothing";
+
+    // Driven by the editor's timer while the processor plays: a tick that moves the playhead
+    // repaints cells, never the whole grid.
+    auto& processor = g.rig.processor();
+    playUntilStep (processor, 2);
+    g.rig.tick();
+    log.clear();
+    playUntilStep (processor, processor.playingAbsoluteStep.load() + 1);
+    g.rig.tick();
+    EXPECT_EQ (log.wholeRepaints, 0);
+    EXPECT_FALSE (log.areas.empty());
+    EXPECT_LT (log.pixelCount(), gridPixels / 10);
+    log.clear();
 
     // A lane meter repaints its LED only when the LED turns on or off.
     g.grid.setLaneLevel (4, 0.5f);
