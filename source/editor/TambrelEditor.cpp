@@ -584,25 +584,17 @@ void TambrelEditor::showGridPage (bool playing)
 {
     const auto meters = readVoiceMeters();
 
+    // The grid repaints only the meter LEDs and playhead cells that change.
     bool gridChanged = false;
     for (size_t lane = 0; lane < meters.size(); ++lane)
-    {
-        if (std::abs (meters[lane] - gridView.laneLevels[lane]) > 0.002f)
-        {
-            gridView.laneLevels[lane] = meters[lane];
-            gridChanged = true;
-        }
-    }
+        if (std::abs (meters[lane] - gridView.getLaneLevel ((int) lane)) > 0.002f)
+            gridView.setLaneLevel ((int) lane, meters[lane]);
 
     const int edited = editedPatternIndex();
     const bool editedPlays = playing && processor.playingPattern.load() == edited;
     const int absoluteStep = processor.playingAbsoluteStep.load();
     const int shownStep = editedPlays ? absoluteStep : -1;
-    if (shownStep != gridView.shownStep)
-    {
-        gridView.shownStep = shownStep;
-        gridChanged = true;
-    }
+    gridView.setShownStep (shownStep);
 
     const int voice = juce::jlimit (0, numVoices - 1, processor.selectedVoice);
     KnobValues knobs;

@@ -81,7 +81,7 @@ TEST (EditorPolling, PlayWithoutAnAudioDeviceFollowsThePlayheadAndFlipsGridPages
     EXPECT_EQ (p.editedPattern.load(), 0) << "follow mode";
     EXPECT_EQ (rig.editor().getLcdLines(), juce::StringArray (lcd ("PATTERN | 4 BEATS | 1/16"), lcd ("PLAYING P1 | STEP 01"),
                                                               lcd ("TEMPO | BPM")));
-    EXPECT_EQ (grid.shownStep, p.playingAbsoluteStep.load());
+    EXPECT_EQ (grid.getShownStep(), p.playingAbsoluteStep.load());
     EXPECT_EQ ((int) rig.find<juce::Slider> ([] (juce::Slider& s) { return s.getTextValueSuffix() == " steps"; })->getValue(), 48);
 
     // Through the second half of the 48 steps and round to the first again.
@@ -106,7 +106,7 @@ TEST (EditorPolling, PlayWithoutAnAudioDeviceFollowsThePlayheadAndFlipsGridPages
     EXPECT_EQ (play.getButtonText(), "Play");
     EXPECT_FALSE (play.getToggleState());
     EXPECT_EQ (rig.editor().getLcdLines()[1], "STOPPED");
-    EXPECT_EQ (grid.shownStep, -1);
+    EXPECT_EQ (grid.getShownStep(), -1);
     EXPECT_EQ (rig.readSong ([] (const Song& s) { return s.version; }), version) << "polling never edits";
 }
 
@@ -259,7 +259,7 @@ TEST (EditorPolling, LaneMetersMoveOnlyBeyondTheirThreshold)
 
     p.voiceMeters[3] = 0.002f;
     rig.tick();
-    EXPECT_EQ (grid.laneLevels[3], 0.0f) << "a difference of 0.002 is not shown";
+    EXPECT_EQ (grid.getLaneLevel (3), 0.0f) << "a difference of 0.002 is not shown";
 
     // Rising by 0.0015 a tick, the shown level follows every second tick.
     std::vector<bool> followed;
@@ -269,7 +269,7 @@ TEST (EditorPolling, LaneMetersMoveOnlyBeyondTheirThreshold)
         meter += 0.0015f;
         p.voiceMeters[3] = meter;
         rig.tick();
-        followed.push_back (grid.laneLevels[3] == meter);
+        followed.push_back (grid.getLaneLevel (3) == meter);
     }
     EXPECT_EQ (followed, (std::vector<bool> { false, true, false, true }));
 }

@@ -1,0 +1,120 @@
+#pragma once
+
+// Helpers for the step grid's tests: the grid of an EditorRig's editor, its cells' centres, the
+// edited pattern read and written under the model lock, and a probe of repainted areas.
+
+#include "editor/EditorRig.h"
+#include "editor/grid/GridView.h"
+
+#include <vector>
+
+namespace juce
+{
+// The framework's own step of its message loop (defined for Linux and Windows), for tests that
+// must let timers and posted messages run without the modal loops this build leaves out.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace tambrel::testing
+{
+
+// Runs the message loop for about the given time: timers fire and posted messages arrive.
+inline void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        juce::dispatchNextMessageOnSystemQueue (true);
+        juce::Thread::sleep (1);
+    }
+}
+
+struct GridRig
+{
+    GridRig() : grid (*rig.find<GridView>()) {}
+
+    // Sets up the edited pattern as a user would have left it (one commit).
+    template <typename Change>
+    void setPattern (Change&& change)
+    {
+        {
+            const juce::ScopedLock lock (rig.processor().modelLock);
+            auto& song = rig.processor().song;
+            change (song.patterns[(size_t) rig.processor().editedPattern.load()]);
+            ++song.version;
+        }
+        rig.processor().commitEdit();
+        grid.repaint();
+    }
+
+    Pattern pattern()
+    {
+        return rig.readSong ([this] (const Song& s) { return s.patterns[(size_t) rig.processor().editedPattern.load()]; });
+    }
+
+    Step step (int lane, int s) { return pattern().steps[(size_t) lane][(size_t) s]; }
+    uint64_t version() { return rig.readSong ([] (const Song& s) { return s.version; }); }
+
+    juce::Point<float> cellCentre (int lane, int s) { return grid.cellBounds (lane, s).toFloat().getCentre(); }
+    void clickCell (int lane, int s, juce::ModifierKeys mods = {}) { rig.click (grid, cellCentre (lane, s), mods); }
+
+    // A point of the grid in canvas units, for sampling snapshots of the whole editor.
+    juce::Point<float> onCanvas (juce::Point<float> p) { return p + grid.getPosition().toFloat(); }
+
+    EditorRig rig;
+    GridView& grid;
+};
+
+// Records what a component asks to repaint while it lives, through a stand-in cached image
+// (which the component owns). Nothing of the component is drawn meanwhile.
+struct RepaintLog
+{
+    explicit RepaintLog (juce::Component& c) : component (c)
+    {
+        component.setCachedComponentImage (new Probe (*this));
+        clear(); // installing it repaints everything once
+    }
+    ~RepaintLog() { component.setCachedComponentImage (nullptr); }
+
+    void clear()
+    {
+        areas.clear();
+        wholeRepaints = 0;
+    }
+
+    int pixelCount() const
+    {
+        juce::RectangleList<int> list;
+        for (const auto& a : areas)
+            list.add (a);
+        int pixels = 0;
+        for (const auto& r : list)
+            pixels += r.getWidth() * r.getHeight();
+        return pixels;
+    }
+
+    juce::Component& component;
+    std::vector<juce::Rectangle<int>> areas;
+    int wholeRepaints = 0;
+
+private:
+    struct Probe : juce::CachedComponentImage
+    {
+        explicit Probe (RepaintLog& l) : log (l) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            ++log.wholeRepaints;
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            log.areas.push_back (area);
+            return true;
+        }
+        void releaseResources() override {}
+        RepaintLog& log;
+    };
+};
+
+} // namespace tambrel::testing
