@@ -86,8 +86,7 @@ float loudnessInTheMix (const VoiceSettings& v, int slot, float& peak)
     for (int i = 0; i < numVoices; ++i)
     {
         (*voices)[(size_t) i].prepare (fs);
-        (*voices)[(size_t) i].exciter.rng = 7u + 40503u * (uint32_t) (i % 2);
-        (*voices)[(size_t) i].voiceRng = 1u + 2654435761u * (uint32_t) (i % 2);
+        (*voices)[(size_t) i].seedNoise (i);
         eqs[(size_t) i].prepare (fs);
         eqs[(size_t) i].update (song.kit.voices[(size_t) i].params);
     }

@@ -3,6 +3,7 @@
 #include "engine/dsp/Biquad.h"
 #include "engine/dsp/MathConstants.h"
 #include "engine/voice/VoiceEngine.h"
+#include "model/VoiceParamUnits.h"
 
 #include <algorithm>
 #include <atomic>
@@ -127,7 +128,7 @@ int calibrationRenderLength (const VoiceSettings& voice) noexcept
     if (! longExciting)
         return feedsBack ? longLength : shortLength;
 
-    const double l = 0.1 + 0.005 * std::pow (400.0, std::clamp ((double) voice.params[param::length], 0.0, 1.0));
+    const double l = 0.1 + lengthSeconds (voice.params[param::length]);
     if (l < 0.3)
         return feedsBack ? longLength : shortLength;
     if (feedsBack && l < 1.5)
@@ -155,8 +156,7 @@ float renderCalibrationHit (CalibrationSetup& setup, const VoiceSettings& voice,
         // depends on nothing but the settings.
         VoiceEngine engine;
         engine.prepare (setup.sampleRate);
-        engine.voiceRng = 1u + 2654435761u * k;
-        engine.exciter.rng = 7u + 40503u * k;
+        engine.seedNoise ((int) k);
         engine.trigger (voice, hit);
 
         std::fill (buffer, buffer + length, 0.0f);

@@ -1,5 +1,7 @@
 #include "engine/effects/SendEffects.h"
 
+#include "model/VoiceParamUnits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,7 +41,7 @@ void SendEffects::reset() noexcept
 float SendEffects::returnGain (float level) noexcept
 {
     const float clamped = level >= 0.0f ? std::min (level, 1.0f) : 0.0f;
-    const float db = 36.0f * clamped - 30.0f;
+    const float db = levelDb (clamped);
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
 }
 

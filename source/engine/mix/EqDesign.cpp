@@ -1,7 +1,7 @@
 #include "engine/mix/EqDesign.h"
 
 #include "engine/dsp/MathConstants.h"
-#include "model/VoiceParams.h"
+#include "model/VoiceParamUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,12 +33,6 @@ void store (Biquad& s, double b0, double b1, double b2, double a0, double a1, do
     s.a2 = float (a2 / a0);
 }
 
-// Settings outside 0..1 (or not a number) can only come from a damaged document;
-// holding them to the knob's range keeps every design stable.
-float clampUnit (float x) noexcept
-{
-    return x >= 0.0f ? std::min (x, 1.0f) : 0.0f;
-}
 } // namespace
 
 void designHighPass (Biquad& s, double fs, double hz, float q) noexcept
@@ -88,22 +82,10 @@ void designHighShelf (Biquad& s, double fs, double hz, double gainDb) noexcept
            (A + 1.0) - (A - 1.0) * c - k);
 }
 
-float eqCutHz (float x) noexcept
-{
-    x = clampUnit (x);
-    return x < 0.01f ? 0.0f : 20.0f * std::pow (20.0f, x);
-}
-
-float eqLowShelfHz (float x) noexcept { return 40.0f * std::pow (10.0f, clampUnit (x)); }
-float eqGainDb (float x) noexcept { return (clampUnit (x) - 0.5f) * 30.0f; }
-float eqMidHz (float x) noexcept { return 200.0f * std::pow (40.0f, clampUnit (x)); }
-float eqMidQ (float x) noexcept { return 0.4f * std::pow (15.0f, clampUnit (x)); }
-float eqHighShelfHz (float x) noexcept { return 2000.0f * std::pow (8.0f, clampUnit (x)); }
-
 EqSettings mapEqSettings (const float* p) noexcept
 {
     EqSettings s;
-    s.on = clampUnit (p[param::eqOn]) >= 0.5f;
+    s.on = eqIsOn (p[param::eqOn]);
     s.cutHz = eqCutHz (p[param::eqCut]);
     s.lowHz = eqLowShelfHz (p[param::eqLowFreq]);
     s.lowDb = eqGainDb (p[param::eqLowGain]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/Biquad.h"
+#include "model/VoiceParamUnits.h"
 
 #include <array>
 
@@ -39,15 +40,6 @@ struct EqSettings
     }
     bool operator!= (const EqSettings& o) const noexcept { return ! (*this == o); }
 };
-
-// The unit mappings, also used by the knobs' value texts. The normalised value is
-// held to 0..1 first (NaN reads as 0), so a damaged setting never reaches a filter.
-float eqCutHz (float x) noexcept;      // 0 below 0.01, else 20 Hz .. 400 Hz
-float eqLowShelfHz (float x) noexcept; // 40 Hz .. 400 Hz
-float eqGainDb (float x) noexcept;     // -15 dB .. +15 dB
-float eqMidHz (float x) noexcept;      // 200 Hz .. 8 kHz
-float eqMidQ (float x) noexcept;       // 0.4 .. 6
-float eqHighShelfHz (float x) noexcept; // 2 kHz .. 16 kHz
 
 // Maps the voice's normalised parameters (indexed by param::Index).
 EqSettings mapEqSettings (const float* voiceParams) noexcept;

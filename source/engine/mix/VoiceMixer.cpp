@@ -3,6 +3,7 @@
 #include "engine/mix/ChannelEq.h"
 #include "engine/dsp/MathConstants.h"
 #include "engine/voice/VoiceEngine.h"
+#include "model/VoiceParamUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +21,6 @@ namespace
     constexpr float meterDecay = 0.97f;
     // The pan law's +3 dB, so that a centred voice passes at unity on both sides.
     constexpr float panNormaliser = 1.4142135f;
-
-    float decaySeconds (float decayParam) noexcept
-    {
-        return 0.02f * std::pow (600.0f, std::clamp (decayParam, 0.0f, 1.0f));
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -159,17 +155,7 @@ bool VoiceMixer::wakeIfRung (VoiceEngine& voice, int d, const Song& song, int c,
     if (! (strongest > wakeThreshold))
         return false;
 
-    // Rung by its neighbours: the body starts from rest with the kit's settings and sounds
-    // only from what the coupling feeds it; no exciter is started.
-    voice.settings = kitVoice;
-    voice.hit = VoiceHit {};
-    voice.hit.velocity = 0.75f;
-    voice.hit.strike = -1.0f;
-    voice.reset();
-    voice.design();
-    voice.updateModes();
-    voice.active = true;
-    voice.silentSamples = 0;
+    voice.wake (kitVoice);
 
     // Like a trigger from silence, the channel takes its mute gain at once: a muted voice
     // must not leak out while a stale gain glides down, nor an audible one fade in.
@@ -210,7 +196,7 @@ void VoiceMixer::mixRun (VoiceEngine* voices, ChannelEq* channelEqs, const Song&
             input = couplingInput.data();
 
             windowCoupledSounding = true;
-            windowLongestDecay = std::max (windowLongestDecay, decaySeconds (p[param::decay]));
+            windowLongestDecay = std::max (windowLongestDecay, (float) decaySeconds (p[param::decay]));
             if (voice.exciter.active)
                 windowStruck = true;
         }
@@ -223,10 +209,10 @@ void VoiceMixer::mixRun (VoiceEngine* voices, ChannelEq* channelEqs, const Song&
         const float kd = 1.0f + 12.0f * drive;
         const float driveNormaliser = driven ? 0.5f / std::tanh (0.5f * kd) : 1.0f;
 
-        const float levelDb = 36.0f * p[param::level] - 30.0f;
-        const float level = levelDb <= -100.0f ? 0.0f : std::pow (10.0f, levelDb * 0.05f);
+        const float channelDb = levelDb (p[param::level]);
+        const float level = channelDb <= -100.0f ? 0.0f : std::pow (10.0f, channelDb * 0.05f);
 
-        const float angle = ((2.0f * p[param::pan] - 1.0f) + 1.0f) * 0.25f * piF;
+        const float angle = (panPosition (p[param::pan]) + 1.0f) * 0.25f * piF;
         const float leftFactor = std::cos (angle) * level * panNormaliser;
         const float rightFactor = std::sin (angle) * level * panNormaliser;
 

@@ -2,12 +2,12 @@
 
 #include "editor/TambrelEditor.h"
 #include "engine/plugin/AtomicClamp.h"
-#include "engine/dsp/InsertionSort.h"
 #include "engine/calibration/LoudnessCalibration.h"
 #include "engine/sequencing/MidiInput.h"
 #include "model/factory/FactorySets.h"
 #include "model/setfile/PluginState.h"
 #include "model/setfile/SongXml.h"
+#include "model/VoiceParamUnits.h"
 
 #include <cmath>
 
@@ -61,37 +61,8 @@ void TambrelProcessor::prepareToPlay (double sr, int maxBlock)
 {
     sampleRate = sr;
 
-    for (int i = 0; i < numVoices; ++i)
-    {
-        auto& voice = voices[(size_t) i];
-        voice.prepare (sr);
-        // Even and odd voices draw from different noise sequences, so two voices with
-        // the same settings hit together do not cancel or double exactly.
-        const auto odd = (uint32_t) (i % 2);
-        voice.exciter.rng = 7u + 40503u * odd;
-        voice.voiceRng = 1u + 2654435761u * odd;
-    }
-
-    const auto busSize = (size_t) std::max (maxBlock, 32);
-    for (auto* bus : allSendBuses())
-        bus->assign (busSize, 0.0f);
-
-    for (auto& eq : channelEqs)
-        eq.prepare (sr);
-
-    sendEffects.prepare (sr);
-    limiter.prepare (sr);
-
-    for (auto& voice : voices)
-        voice.reset();
-    sendEffects.reset();
-    for (auto& eq : channelEqs)
-        eq.clearState();
-    limiter.reset();
-    mixer.prepare (sr);
+    kitRenderer.prepare (sr, maxBlock);
     glueGain.store (1.0f);
-
-    engineVersion = -1;
 
     for (auto& meter : voiceMeters)
         meter.store (0.0f);
@@ -177,27 +148,6 @@ void TambrelProcessor::commitEdit()
     editPending = true;
 }
 
-namespace
-{
-    // The parameters that shape the sound model (and so its loudness); the rest
-    // (drive, sends, level, pan, equaliser) are applied after the calibrated voice.
-    bool modelParametersDiffer (const VoiceSettings& a, const VoiceSettings& b) noexcept
-    {
-        if (a.body != b.body || a.exciter != b.exciter)
-            return true;
-
-        for (int p = 0; p < param::count; ++p)
-        {
-            const bool shapesModel = p <= param::feedback || p == param::vary || p == param::rivets;
-            // != is true for NaN on either side, which must count as a change.
-            if (shapesModel && ! (a.params[(size_t) p] == b.params[(size_t) p]))
-                return true;
-        }
-
-        return false;
-    }
-}
-
 void TambrelProcessor::timerCallback()
 {
     {
@@ -222,7 +172,7 @@ void TambrelProcessor::timerCallback()
 
     for (int i = 0; i < numVoices; ++i)
     {
-        if (modelParametersDiffer (song.kit.voices[(size_t) i], calibratedVoices[(size_t) i]))
+        if (soundModelDiffers (song.kit.voices[(size_t) i], calibratedVoices[(size_t) i]))
         {
             changed[(size_t) numChanged] = i;
             toCalibrate[(size_t) numChanged] = &song.kit.voices[(size_t) i];
@@ -285,7 +235,7 @@ void TambrelProcessor::recalibrateVoice (int voice)
 
     const juce::ScopedLock sl (modelLock);
     auto& settings = song.kit.voices[(size_t) voice];
-    if (! modelParametersDiffer (settings, calibratedVoices[(size_t) voice]))
+    if (! soundModelDiffers (settings, calibratedVoices[(size_t) voice]))
         return;
 
     tambrel::calibrateVoice (settings);
@@ -402,39 +352,9 @@ void TambrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     takeAuditionRequests();
 
-    // Equal offsets keep their order: sequencer hits, then MIDI, then auditions.
-    stableInsertionSort (blockEvents.events.data(), blockEvents.count,
-                         [] (const BlockEvent& a, const BlockEvent& b) { return a.offset < b.offset; });
-
     const float gain = masterGainForDecibels (volumeParameter->get());
 
-    if ((size_t) n > roomBusL.size())
-        for (auto* bus : allSendBuses())
-            bus->resize ((size_t) n, 0.0f);
-
-    if (engineVersion != (int64_t) snapshot->version)
-    {
-        refreshSoundingVoices (*snapshot);
-        engineVersion = (int64_t) snapshot->version;
-    }
-
-    for (auto* bus : allSendBuses())
-        std::fill_n (bus->begin(), n, 0.0f);
-
-    for (int i = 0; i < numVoices; ++i)
-        channelEqs[(size_t) i].update (snapshot->kit.voices[(size_t) i].params);
-
-    renderEvents (*snapshot, buffer, n);
-
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (1);
-
-    glueGain.store (sendEffects.process (sendSettingsOf (*snapshot), block.info.bpm, sendBuses(), left, right, n));
-
-    for (int ch = 0; ch < 2; ++ch)
-        buffer.applyGain (ch, 0, n, gain);
-
-    limiter.process (left, right, n);
+    glueGain.store (kitRenderer.render (*snapshot, blockEvents, block.info.bpm, gain, buffer, n));
 
     float peak = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
@@ -445,82 +365,6 @@ void TambrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     transport.endBlock (block, n, sampleRate, playRequested.load(), transportBeats);
     auditionQueue.finishRead (auditionsTaken);
     auditionsTaken = 0;
-}
-
-std::array<std::vector<float>*, 6> TambrelProcessor::allSendBuses() noexcept
-{
-    return { &roomBusL, &delayBusL, &plateBusL, &roomBusR, &delayBusR, &plateBusR };
-}
-
-SendBuses TambrelProcessor::sendBuses() noexcept
-{
-    return { roomBusL.data(), roomBusR.data(), delayBusL.data(), delayBusR.data(), plateBusL.data(), plateBusR.data() };
-}
-
-void TambrelProcessor::refreshSoundingVoices (const Song& snapshot)
-{
-    for (int v = 0; v < numVoices; ++v)
-    {
-        auto& voice = voices[(size_t) v];
-        if (! voice.active)
-            continue;
-
-        const VoiceSettings previous = voice.settings;
-        auto& settings = voice.settings;
-        settings = snapshot.kit.voices[(size_t) v];
-
-        // The hit's own moves and variation stay what they were at the hit.
-        for (int m = 0; m < voice.hit.moveCount; ++m)
-        {
-            const auto& move = voice.hit.moves[m];
-            if (move.param >= 0 && move.param < param::count)
-                settings.params[(size_t) move.param] = move.value;
-        }
-
-        for (const auto& vary : voice.varyOffsets)
-        {
-            auto& value = settings.params[(size_t) vary.param];
-            value = juce::jlimit (0.0f, 1.0f, value + vary.offset);
-        }
-
-        if (settings.body != previous.body)
-        {
-            voice.reset();
-            voice.design();
-        }
-        else if (settings.exciter != previous.exciter
-                 || ! (settings.calibration[0] == previous.calibration[0])
-                 || modelParametersDiffer (settings, previous))
-        {
-            voice.design();
-            voice.updateModes();
-        }
-    }
-}
-
-void TambrelProcessor::renderEvents (const Song& snapshot, juce::AudioBuffer<float>& buffer, int n)
-{
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (1);
-    const auto sends = sendBuses();
-
-    int w = 0;
-    int e = 0;
-
-    while (w < n)
-    {
-        while (e < blockEvents.count && blockEvents[e].offset <= w)
-            triggerWithChoke (voices.data(), mixer.muteGains.data(), blockEvents[e++], snapshot);
-
-        int end = e < blockEvents.count ? std::min (n, std::max (w + 1, (int) blockEvents[e].offset)) : n;
-        end = std::min (end, w + mixer.samplesLeftInWindow());
-
-        mixer.mixVoices (voices.data(), channelEqs.data(), snapshot, left + w, right + w, sends, w, end - w);
-        w = end;
-    }
-
-    while (e < blockEvents.count)
-        triggerWithChoke (voices.data(), mixer.muteGains.data(), blockEvents[e++], snapshot);
 }
 
 } // namespace tambrel

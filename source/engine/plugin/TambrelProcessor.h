@@ -2,11 +2,7 @@
 
 #include "engine/handoff/AuditionQueue.h"
 #include "engine/block/BlockEvents.h"
-#include "engine/mix/ChannelEq.h"
-#include "engine/effects/Limiter.h"
-#include "engine/effects/SendEffects.h"
-#include "engine/voice/VoiceEngine.h"
-#include "engine/mix/VoiceMixer.h"
+#include "engine/kit/KitRenderer.h"
 #include "engine/sequencing/Sequencer.h"
 #include "engine/handoff/SnapshotHandoff.h"
 #include "engine/sequencing/Transport.h"
@@ -76,7 +72,7 @@ public:
 
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
 
-    size_t getSendBusSize() const noexcept { return roomBusL.size(); }
+    size_t getSendBusSize() const noexcept { return kitRenderer.sendBusSize(); }
 
     // ---- members shared with the editor (see the threading notes on each) ----
     std::atomic<int> editedPattern { 0 };   // written from host threads too (applySong)
@@ -120,23 +116,12 @@ public:
 private:
 
     // Audio-thread stages of one block.
-    void refreshSoundingVoices (const Song& snapshot);
-    void renderEvents (const Song& snapshot, juce::AudioBuffer<float>& buffer, int numSamples);
     std::optional<HostPosition> readHostPosition();
     void takeAuditionRequests();
-    SendBuses sendBuses() noexcept;
-    std::array<std::vector<float>*, 6> allSendBuses() noexcept;
 
     double sampleRate = 48000.0;
     bool prepared = false;
-    std::array<VoiceEngine, numVoices> voices;
-    int64_t engineVersion = -1;
-    VoiceMixer mixer { voiceMeters.data() };
-    std::array<ChannelEq, numVoices> channelEqs;
-    SendEffects sendEffects;
-    Limiter limiter;
-
-    std::vector<float> roomBusL, delayBusL, plateBusL, roomBusR, delayBusR, plateBusR;
+    KitRenderer kitRenderer { voiceMeters.data() }; // the voices, strips, sends and master bus
 
     BlockEventList blockEvents;
     Sequencer sequencer { SequencerLinks { queuedPattern, fillRequested, playingPattern, playingStep,

@@ -2,7 +2,7 @@
 
 #include "engine/dsp/MathConstants.h"
 #include "engine/voice/NoiseGenerator.h"
-#include "model/VoiceParams.h"
+#include "model/VoiceParamUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +37,7 @@ void Exciter::start (int32_t exciterType, float vel, float h, float densityValue
     // Times and lengths in double: a length of exactly 20 ms must give 960 samples at 48 kHz.
     const double fs = sampleRate;
     const float soft = 1.0f - h;
-    const double L = 0.005 * std::pow (400.0, (double) std::clamp (lengthValue, 0.0f, 1.0f)); // seconds
+    const double L = lengthSeconds (lengthValue);
     const double O = std::pow ((double) std::max (0.05f, vel), -0.2); // softer hits touch longer
 
     clickLength = (float) std::max (8.0, (0.0025 * soft + 0.0006) * fs);

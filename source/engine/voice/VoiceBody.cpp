@@ -7,6 +7,7 @@
 #include "engine/voice/ModeKernels.h"
 #include "engine/voice/ModeTables.h"
 #include "engine/voice/NoiseGenerator.h"
+#include "model/VoiceParamUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,14 +157,12 @@ void VoiceEngine::design() noexcept
 {
     const auto& p = settings.params;
     const double fs = sampleRate;
-    const float pitchParam = std::clamp (p[param::pitch], 0.0f, 1.0f);
-    const float decayParam = std::clamp (p[param::decay], 0.0f, 1.0f);
 
-    pitchHz = (float) (20.0 * std::pow (500.0, (double) pitchParam));
-    const float T = (float) (0.02 * std::pow (600.0, (double) decayParam)); // seconds to -60 dB
-    const float k = (float) std::pow (2.0, 2.0 * p[param::inharm] - 1.0);   // stretch of the series
+    pitchHz = (float) tambrel::pitchHz (p[param::pitch]);
+    const float T = (float) decaySeconds (p[param::decay]); // seconds to -60 dB
+    const float k = (float) inharmStretch (p[param::inharm]); // stretch of the series
     const float J = (float) (0.02 * std::pow (1000.0, 1.0 - p[param::tone])); // faster decay of higher modes
-    tensionAmount = 2.0f * p[param::tension] - 1.0f;
+    tensionAmount = tensionBend (p[param::tension]);
 
     feedbackDecay = (float) std::exp (-16.0 / (std::max (2.5 * T, 0.3) * fs));
     rattleLowCoef = (float) std::exp (-twoPi * std::min (5.0 * pitchHz, 0.4 * fs) / fs);

@@ -3,6 +3,7 @@
 #include "engine/dsp/MathConstants.h"
 #include "engine/voice/ModeTables.h"
 #include "engine/voice/NoiseGenerator.h"
+#include "model/VoiceParamUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +147,66 @@ void VoiceEngine::trigger (const VoiceSettings& voiceSettings, const VoiceHit& n
     updateModes();
     active = true;
     silentSamples = 0.0f;
+}
+
+NoiseSeeds voiceNoiseSeeds (int index) noexcept
+{
+    const auto odd = (uint32_t) (index % 2 != 0);
+    return { 7u + 40503u * odd, 1u + 2654435761u * odd };
+}
+
+void VoiceEngine::seedNoise (int index) noexcept
+{
+    const auto seeds = voiceNoiseSeeds (index);
+    exciter.rng = seeds.exciter;
+    voiceRng = seeds.voice;
+}
+
+void VoiceEngine::follow (const VoiceSettings& kitVoice) noexcept
+{
+    if (! active)
+        return;
+
+    const VoiceSettings previous = settings;
+    settings = kitVoice;
+
+    // The hit's own moves and variation stay what they were at the hit.
+    for (int m = 0; m < hit.moveCount; ++m)
+    {
+        const auto& move = hit.moves[m];
+        if (move.param >= 0 && move.param < param::count)
+            settings.params[(size_t) move.param] = move.value;
+    }
+
+    for (const auto& vary : varyOffsets)
+    {
+        auto& value = settings.params[(size_t) vary.param];
+        value = std::clamp (value + vary.offset, 0.0f, 1.0f);
+    }
+
+    if (settings.body != previous.body)
+    {
+        reset();
+        design();
+    }
+    else if (! (settings.calibration[0] == previous.calibration[0]) || soundModelDiffers (settings, previous))
+    {
+        design();
+        updateModes();
+    }
+}
+
+void VoiceEngine::wake (const VoiceSettings& kitVoice) noexcept
+{
+    settings = kitVoice;
+    hit = VoiceHit {};
+    hit.velocity = 0.75f;
+    hit.strike = -1.0f;
+    reset();
+    design();
+    updateModes();
+    active = true;
+    silentSamples = 0;
 }
 
 void VoiceEngine::choke() noexcept

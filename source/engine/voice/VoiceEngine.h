@@ -37,6 +37,19 @@ public:
     void trigger (const VoiceSettings& voiceSettings, const VoiceHit& newHit) noexcept;
     void choke() noexcept;
 
+    // Sets both noise generators to the seeds of voice slot index (see voiceNoiseSeeds).
+    void seedNoise (int index) noexcept;
+
+    // A sounding voice follows an edit of its kit settings: it takes them, keeps its hit's
+    // moves and variation, and redesigns only what the change reaches (the body from rest
+    // for a new body; nothing for the strip's parameters, which the mixer reads directly).
+    // A silent voice ignores the edit: it takes its settings at its next hit.
+    void follow (const VoiceSettings& kitVoice) noexcept;
+
+    // Wakes a silent voice rung by its neighbours: the body starts from rest with the kit's
+    // settings and sounds only from what the coupling feeds it; no exciter is started.
+    void wake (const VoiceSettings& kitVoice) noexcept;
+
     // Adds n samples of the voice into out. couplingIn is null or n samples of what the
     // other voices feed this one (already weighted by their "couple").
     void render (float* out, int n, const float* couplingIn) noexcept;
@@ -136,6 +149,18 @@ private:
     float waveguideStep (float force, float loopGainNow) noexcept;
     float springRingStep (float force) noexcept;
 };
+
+// The seeds of the two noise generators of voice slot index: even and odd slots draw from
+// different sequences, so two voices with the same settings hit together neither cancel nor
+// double exactly. The loudness calibration measures its two hits with the seeds of slots 0
+// and 1.
+struct NoiseSeeds
+{
+    uint32_t exciter;
+    uint32_t voice;
+};
+
+NoiseSeeds voiceNoiseSeeds (int index) noexcept;
 
 // The processor's entry for one hit: chokes the other sounding voices of the lane's choke
 // group, snaps the channel's mute gain when the voice starts from silence, then triggers it.

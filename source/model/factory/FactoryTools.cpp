@@ -8,21 +8,10 @@ namespace tambrel
 
 namespace
 {
-    // The logarithms of the three spans, as single-precision constants so that
-    // the stored values do not depend on the maths library's rounding.
-    constexpr float ln500 = 6.214608f; // pitch: 20 Hz .. 10 kHz
-    constexpr float ln600 = 6.3969297f; // decay: 0.02 s .. 12 s
-    constexpr float ln400 = 5.9914646f; // length: 0.005 s .. 2 s
-
     // Below 0 (and NaN) stores 0, anything else at most 1.
     float clampUnit (float value) noexcept
     {
         return value > 0.0f ? std::min (value, 1.0f) : 0.0f;
-    }
-
-    float logPosition (float ratio, float lnSpan) noexcept
-    {
-        return clampUnit (std::log (ratio) / lnSpan);
     }
 
     VoiceSettings& store (VoiceSettings& s, int index, float value) noexcept
@@ -30,11 +19,6 @@ namespace
         s.params[(size_t) index] = clampUnit (value);
         return s;
     }
-}
-
-float pitchFromHz (float hz) noexcept
-{
-    return logPosition (hz / 20.0f, ln500);
 }
 
 FactoryVoice::FactoryVoice (const char* voiceName, BodyType body, ExciterType exciter)
@@ -45,24 +29,11 @@ FactoryVoice::FactoryVoice (const char* voiceName, BodyType body, ExciterType ex
 }
 
 VoiceSettings& setPitchHz (VoiceSettings& s, float hz) noexcept { return store (s, param::pitch, pitchFromHz (hz)); }
-
-VoiceSettings& setDecaySeconds (VoiceSettings& s, float seconds) noexcept
-{
-    return store (s, param::decay, logPosition (seconds / 0.02f, ln600));
-}
-
-VoiceSettings& setLengthSeconds (VoiceSettings& s, float seconds) noexcept
-{
-    return store (s, param::length, logPosition (seconds / 0.005f, ln400));
-}
-
-VoiceSettings& setTensionSemitones (VoiceSettings& s, float semitones) noexcept
-{
-    return store (s, param::tension, (semitones / 12.0f + 1.0f) * 0.5f);
-}
-
-VoiceSettings& setLevelDb (VoiceSettings& s, float dB) noexcept { return store (s, param::level, (dB + 30.0f) / 36.0f); }
-VoiceSettings& setPan (VoiceSettings& s, float p) noexcept { return store (s, param::pan, (p + 1.0f) * 0.5f); }
+VoiceSettings& setDecaySeconds (VoiceSettings& s, float seconds) noexcept { return store (s, param::decay, decayFromSeconds (seconds)); }
+VoiceSettings& setLengthSeconds (VoiceSettings& s, float seconds) noexcept { return store (s, param::length, lengthFromSeconds (seconds)); }
+VoiceSettings& setTensionSemitones (VoiceSettings& s, float st) noexcept { return store (s, param::tension, tensionFromSemitones (st)); }
+VoiceSettings& setLevelDb (VoiceSettings& s, float dB) noexcept { return store (s, param::level, levelFromDb (dB)); }
+VoiceSettings& setPan (VoiceSettings& s, float p) noexcept { return store (s, param::pan, panFromPosition (p)); }
 
 VoiceSettings& setWires (VoiceSettings& s, float wires, float wireTone) noexcept
 {

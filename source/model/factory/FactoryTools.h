@@ -1,21 +1,18 @@
 #pragma once
 
 #include "model/Song.h"
+#include "model/VoiceParamUnits.h"
 
 #include <initializer_list>
 
 namespace tambrel
 {
 
-// Tools shared by the builders of the factory sets. The unit setters are the
-// inverses of the engine's unit mappings (pitch 20 x 500^v Hz, decay
-// 0.02 x 600^v s, length 0.005 x 400^v s, tension 12 x |2v - 1| semitones,
-// level 36v - 30 dB), computed in single precision in the order written, so
-// that every build stores bit-identical values. Every setter but setChoke
-// clamps what it stores to [0, 1].
-
-// Normalised pitch of a frequency: 20 Hz gives 0, 10 kHz gives 1.
-float pitchFromHz (float hz) noexcept;
+// Tools shared by the builders of the factory sets. The unit setters store the
+// inverses of the engine's unit mappings (model/VoiceParamUnits.h: pitchFromHz,
+// decayFromSeconds and the like), so that a sound designer's Hz, seconds and dB
+// come out of the engine as written. Every setter but setChoke clamps what it
+// stores to [0, 1].
 
 // A builder's template for one voice: the table defaults with a body and an exciter.
 struct FactoryVoice
