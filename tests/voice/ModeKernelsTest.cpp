@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace tambrel;
@@ -36,34 +37,38 @@ namespace
 }
 
 // Every machine must render the same sound: each instruction set gives the portable code's
-// results bit for bit, for banks of one group, an odd number of groups and the full 96 modes.
-TEST (ModeKernels, EveryInstructionSetMatchesThePortableCodeBitForBit)
+// results bit for bit, for banks of one group, an odd number of groups and the full 96 modes,
+// and for the coefficient update. A set this processor lacks is reported as skipped.
+class ModeKernelSet : public ::testing::TestWithParam<KernelSet>
 {
-    const KernelSet sets[] = { KernelSet::sse, KernelSet::avx, KernelSet::avx512 };
+};
+
+TEST_P (ModeKernelSet, MatchesThePortableCodeBitForBit)
+{
+    const KernelSet set = GetParam();
+    if (! isKernelSetAvailable (set))
+        GTEST_SKIP() << "this processor (or this build) has no " << kernelSetName (set) << " kernels";
+
     for (int count : { 8, 40, 96 })
         for (bool withSpill : { false, true })
         {
             Bank reference = randomBank (7u + (uint32_t) count);
-            auto run = [&] (KernelSet set, Bank& b) {
+            auto run = [&] (KernelSet kernels, Bank& b) {
                 std::vector<float> outputs;
                 for (int n = 0; n < 200; ++n)
                 {
                     const ModalBankData data { b.x, b.y, b.c, b.s, b.in, b.out, withSpill ? b.spill : nullptr, 0.01f * (float) (n % 7), count };
-                    const auto sums = runModalBankOn (set, n < 20 ? 0.3f : 0.0f, data);
+                    const auto sums = runModalBankOn (kernels, n < 20 ? 0.3f : 0.0f, data);
                     outputs.push_back (sums.out);
                     outputs.push_back (sums.contact);
                 }
                 return outputs;
             };
             const auto expected = run (KernelSet::portable, reference);
-            for (auto set : sets)
-            {
-                if (! isKernelSetAvailable (set))
-                    continue;
-                Bank b = randomBank (7u + (uint32_t) count);
-                EXPECT_EQ (run (set, b), expected) << "set " << (int) set << ", " << count << " modes, spill " << withSpill;
-                EXPECT_EQ (0, std::memcmp (b.x, reference.x, sizeof b.x));
-            }
+            Bank b = randomBank (7u + (uint32_t) count);
+            EXPECT_EQ (run (set, b), expected) << count << " modes, spill " << withSpill;
+            EXPECT_EQ (0, std::memcmp (b.x, reference.x, sizeof b.x));
+            EXPECT_EQ (0, std::memcmp (b.y, reference.y, sizeof b.y));
         }
 
     alignas (64) float omega[96], rate[96];
@@ -73,20 +78,20 @@ TEST (ModeKernels, EveryInstructionSetMatchesThePortableCodeBitForBit)
         omega[i] = 3.2f * nextUnit (seed);
         rate[i] = -0.05f * nextUnit (seed);
     }
-    for (float glide : { 0.5f, 1.0f, 1.9f })
-    {
-        alignas (64) float cosRef[96], sinRef[96], cosSet[96], sinSet[96];
-        updateModeCoefficientsOn (KernelSet::portable, { omega, rate, cosRef, sinRef, 96, glide, 8.0f });
-        for (auto set : sets)
+    for (int count : { 8, 40, 96 })
+        for (float glide : { 0.5f, 1.0f, 1.9f })
         {
-            if (! isKernelSetAvailable (set))
-                continue;
-            updateModeCoefficientsOn (set, { omega, rate, cosSet, sinSet, 96, glide, 8.0f });
-            EXPECT_EQ (0, std::memcmp (cosRef, cosSet, sizeof cosRef)) << "set " << (int) set << ", glide " << glide;
-            EXPECT_EQ (0, std::memcmp (sinRef, sinSet, sizeof sinRef)) << "set " << (int) set << ", glide " << glide;
+            alignas (64) float cosRef[96] {}, sinRef[96] {}, cosSet[96] {}, sinSet[96] {};
+            updateModeCoefficientsOn (KernelSet::portable, { omega, rate, cosRef, sinRef, count, glide, 8.0f });
+            updateModeCoefficientsOn (set, { omega, rate, cosSet, sinSet, count, glide, 8.0f });
+            EXPECT_EQ (0, std::memcmp (cosRef, cosSet, sizeof cosRef)) << count << " modes, glide " << glide;
+            EXPECT_EQ (0, std::memcmp (sinRef, sinSet, sizeof sinRef)) << count << " modes, glide " << glide;
         }
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P (EveryInstructionSet, ModeKernelSet,
+                          ::testing::Values (KernelSet::sse, KernelSet::avx, KernelSet::avx512),
+                          [] (const auto& instance) { return std::string (kernelSetName (instance.param)); });
 
 TEST (ModeKernels, CoefficientsAreADecayingRotationAndMuteAboveTheLimit)
 {

@@ -64,6 +64,7 @@ enum class KernelSet
 };
 
 bool isKernelSetAvailable (KernelSet set) noexcept;
+const char* kernelSetName (KernelSet set) noexcept; // "portable", "SSE", "AVX", "AVX512"
 ModalBankSums runModalBankOn (KernelSet set, float force, const ModalBankData& bank) noexcept;
 void updateModeCoefficientsOn (KernelSet set, const ModeUpdate& u) noexcept;
 
