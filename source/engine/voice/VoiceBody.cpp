@@ -16,27 +16,6 @@
 namespace tambrel
 {
 
-// One mode of a body while design() builds it.
-struct ModeSpec
-{
-    float ratio = 0.0f;       // frequency relative to the pitch, before the inharmonicity stretch
-    float amplitude = 0.0f;   // drive at the strike point
-    float weight = 0.0f;      // how much of the mode is heard
-    float decayFactor = 1.0f; // divides the decay time
-};
-
-struct ModeList
-{
-    int count = 0;
-    ModeSpec modes[VoiceEngine::maxModes];
-
-    void add (float ratio, float amplitude, float weight, float decayFactor) noexcept
-    {
-        if (count < VoiceEngine::maxModes)
-            modes[count++] = { ratio, amplitude, weight, decayFactor };
-    }
-};
-
 namespace
 {
     // The listed modes of a body, struck at s (0 = centre or middle, 1 = edge or end).

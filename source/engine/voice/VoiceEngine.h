@@ -3,6 +3,7 @@
 #include "engine/voice/BandPass.h"
 #include "engine/block/BlockEvents.h"
 #include "engine/voice/Exciter.h"
+#include "engine/voice/VoiceBody.h"
 #include "model/Song.h"
 
 #include <cstdint>
@@ -11,25 +12,21 @@
 namespace tambrel
 {
 
-struct ModeList; // a body's list of modes while design() builds it
-
 // One voice: an exciter driving a resonating body, then the voice's output stage.
 //
-// Nine of the twelve bodies are modal banks of up to 96 decaying resonators; the Tube and
-// the String are delay-line waveguides; the Spring ring is a ring of 40 masses on
-// non-linear springs. Around the body sit the pitch glide of a hard hit (tension), the
+// The body is one of three kinds (VoiceBody.h): nine of the twelve bodies are modal banks of
+// up to 96 decaying resonators; the Tube and the String are delay-line waveguides; the
+// Spring ring is a ring of 40 masses on non-linear springs. Around the body sit the pitch glide of a hard hit (tension), the
 // damping of a clamped, dead-stroked or choked body, snare wires, rivets, the buzz of a
 // clamped body, the sizzle of plates and cymbals, feedback and sympathetic coupling.
 //
 // Call prepare() before use, then any sequence of trigger(), choke() and render(). Used on
 // one thread only; render() takes no lock and allocates nothing.
-class VoiceEngine
+class VoiceEngine : public ModalBody,
+                    public WaveguideBody,
+                    public SpringRingBody
 {
 public:
-    static constexpr int maxModes = 96;
-    static constexpr int modeLanes = 8; // the bank runs in groups of eight modes
-    static constexpr int ringMasses = 40;
-
     VoiceEngine();
 
     void prepare (double newSampleRate);
@@ -67,38 +64,8 @@ public:
     float silentSamples = 0.0f;
     Exciter exciter;
 
-    // Modal body. Structure of arrays, aligned, padded with silent modes up to a multiple
-    // of modeLanes so the bank runs as whole vectors.
-    int32_t modeCount = 0;
-    int32_t lowModeCount = 1;
-    alignas (64) float modeX[maxModes] {};
-    alignas (64) float modeY[maxModes] {};
-    alignas (64) float modeCos[maxModes] {};
-    alignas (64) float modeSin[maxModes] {};
-    alignas (64) float modeInGain[maxModes] {};
-    alignas (64) float modeOutGain[maxModes] {};
-    alignas (64) float modeOmega[maxModes] {};
-    alignas (64) float modeDecay[maxModes] {};
-    float omega0 = 0.0f;
-    bool modal = true;
 
-    // Waveguide body (Tube, String).
-    std::vector<float> loopLine;
-    int32_t loopWrite = 0;
-    float loopDelay = 2.0f;
-    float loopGain = 0.0f;
-    float lossCoef = 0.0f;
-    float allpassCoef = 0.0f;
-    float loopSign = 1.0f;
-    float lossState = 0.0f, allpass1In = 0.0f, allpass1Out = 0.0f, allpass2In = 0.0f, allpass2Out = 0.0f;
-    std::vector<float> combLine;
-    int32_t combWrite = 0;
-    float combDelay = 1.0f;
 
-    // Spring ring body.
-    float ringPos[ringMasses] {};
-    float ringVel[ringMasses] {};
-    float ringLinear = 0.0f, ringCubic = 0.0f, ringDamping = 0.0f, ringCoupling = 0.0f, scanPhase = 0.0f;
 
     float energy = 0.0f, energyDecay = 1.0f, glide = 1.0f, tensionAmount = 0.0f;
     float dampingMultiplier = 1.0f, deadWindow = 0.0f, choked = 0.0f;
@@ -123,14 +90,7 @@ public:
     uint32_t voiceRng = 22222;
 
     // ---- derived by design(), so the per-sample loops need not recompute them ----
-    int32_t paddedModeCount = 0;                // modeCount rounded up to whole groups
-    int32_t spillFromMode = 0;                  // the cymbal's first high mode: min(lowModeCount, modeCount)
-    alignas (64) float modeSpill[maxModes] {};  // modeInGain of the high modes, 0 elsewhere (cymbal)
-    alignas (64) float modeRate[maxModes] {};   // exponent of the per-sample decay before damping
-    float pendingSpill = 0.0f;                  // cymbal noise not yet added to modeX (see cymbalStep)
     float pitchHz = 0.0f;
-    float ringDrive[ringMasses] {};             // the strike's spread over the ring's masses
-    int32_t ringContactMass = 0;
     // What the body-noise filters were last tuned for; they are retuned only when it changes.
     float tunedWireTone = -1.0f, tunedWireDecay = -1.0f, tunedBuzzCentre = -1.0f, tunedClamp = -1.0f;
     bool rivetsTuned = false;
