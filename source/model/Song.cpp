@@ -29,6 +29,14 @@ void resetPattern (Pattern& pattern)
     std::swap (pattern, fresh);
 }
 
+float muteSoloGain (const Song& song, int voice) noexcept
+{
+    const uint32_t bit = 1u << (unsigned) voice;
+    if ((song.mutes & bit) != 0)
+        return 0.0f;
+    return (song.solos == 0 || (song.solos & bit) != 0) ? 1.0f : 0.0f;
+}
+
 void clearPattern (Pattern& pattern)
 {
     const auto length = pattern.length;

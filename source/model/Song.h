@@ -136,6 +136,10 @@ struct SongDeleter
 
 using SongPtr = std::unique_ptr<Song, SongDeleter>;
 
+// The gain a voice's channel heads for from the mute and solo masks: 0 while the voice is
+// muted, or while other voices are soloed and it is not; 1 otherwise.
+float muteSoloGain (const Song& song, int voice) noexcept;
+
 // A default pattern, with the move list's storage released.
 void resetPattern (Pattern& pattern);
 

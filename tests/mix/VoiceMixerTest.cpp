@@ -356,7 +356,7 @@ TEST (VoiceMixer, AVoiceWokenByCouplingTakesItsMuteGainAtOnce)
         for (int block = 0; block < 100 && ! rig->voices[1].active; ++block)
             rig->render (32);
         ASSERT_TRUE (rig->voices[1].active) << c.what;
-        EXPECT_EQ (rig->mixer.muteGains[1], VoiceMixer::muteTarget (1, rig->song)) << c.what;
+        EXPECT_EQ (rig->mixer.muteGains[1], muteSoloGain (rig->song, 1)) << c.what;
         rig->render (2400);
         if (c.mutes != 0)
             EXPECT_EQ (peakOf (rig->right), 0.0f) << c.what;

@@ -112,18 +112,10 @@ void VoiceMixer::reset() noexcept
             voiceMeters[d].store (0.0f, std::memory_order_relaxed);
 }
 
-float VoiceMixer::muteTarget (int voice, const Song& song) noexcept
-{
-    const uint32_t bit = 1u << (unsigned) voice;
-    if ((song.mutes & bit) != 0)
-        return 0.0f;
-    return (song.solos == 0 || (song.solos & bit) != 0) ? 1.0f : 0.0f;
-}
-
 void VoiceMixer::snapMuteGain (int voice, const Song& song) noexcept
 {
     if (voice >= 0 && voice < numVoices)
-        muteGains[(size_t) voice] = muteTarget (voice, song);
+        muteGains[(size_t) voice] = muteSoloGain (song, voice);
 }
 
 void VoiceMixer::mixVoices (VoiceEngine* voices, ChannelEq* channelEqs, const Song& song,
@@ -216,7 +208,7 @@ void VoiceMixer::mixRun (VoiceEngine* voices, ChannelEq* channelEqs, const Song&
         const float leftFactor = std::cos (angle) * level * panNormaliser;
         const float rightFactor = std::sin (angle) * level * panNormaliser;
 
-        const float target = muteTarget (d, song);
+        const float target = muteSoloGain (song, d);
         const float room = p[param::room] * p[param::room];
         const float delay = p[param::delaySend] * p[param::delaySend];
         const float plate = p[param::plateSend] * p[param::plateSend];

@@ -73,16 +73,11 @@ public:
     // meters: sixteen per-voice peak meters owned by the caller, read by the editor.
     explicit VoiceMixer (std::atomic<float>* meters = nullptr) noexcept;
 
-    void setMeters (std::atomic<float>* meters) noexcept { voiceMeters = meters; }
-
     // New sample rate: clears everything, as reset does.
     void prepare (double sampleRate) noexcept;
 
     // Back to the start: sample count 0, coupling cleared, mute gains 1, meters 0.
     void reset() noexcept;
-
-    // The mute/solo gain the channel of voice d heads for.
-    static float muteTarget (int voice, const Song& song) noexcept;
 
     // A voice starting from silence takes its mute gain at once instead of fading in.
     void snapMuteGain (int voice, const Song& song) noexcept;

@@ -412,9 +412,7 @@ void triggerWithChoke (VoiceEngine* voices, float* muteGains, const BlockEvent& 
     if (! voice.active && muteGains != nullptr)
     {
         // A voice starting from silence takes its mute gain at once instead of gliding.
-        const uint32_t bit = 1u << (unsigned) lane;
-        muteGains[lane] = (song.mutes & bit) != 0 ? 0.0f
-                        : (song.solos == 0 || (song.solos & bit) != 0) ? 1.0f : 0.0f;
+        muteGains[lane] = muteSoloGain (song, lane);
     }
 
     voice.trigger (kit[(size_t) lane], event.hit);
