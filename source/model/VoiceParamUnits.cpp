@@ -6,11 +6,13 @@
 namespace tambrel
 {
 
+float clampToUnit (float v) noexcept
+{
+    return v > 0.0f ? std::min (v, 1.0f) : 0.0f;
+}
+
 namespace
 {
-    // Below 0 (and NaN) gives 0, anything else at most 1.
-    float clampUnit (float v) noexcept { return v > 0.0f ? std::min (v, 1.0f) : 0.0f; }
-
     // The exponential spans: low x ratio^v. The logarithms of the ratios are single-precision
     // constants, so the values the factory tools store do not depend on the maths library.
     struct ExpSpan
@@ -19,8 +21,8 @@ namespace
         double ratio;
         float lnRatio;
 
-        double at (float v) const noexcept { return low * std::pow (ratio, (double) clampUnit (v)); }
-        float position (float physical) const noexcept { return clampUnit (std::log (physical / (float) low) / lnRatio); }
+        double at (float v) const noexcept { return low * std::pow (ratio, (double) clampToUnit (v)); }
+        float position (float physical) const noexcept { return clampToUnit (std::log (physical / (float) low) / lnRatio); }
     };
 
     constexpr ExpSpan pitchSpan { 20.0, 500.0, 6.214608f };   // 20 Hz .. 10 kHz
@@ -28,7 +30,7 @@ namespace
     constexpr ExpSpan lengthSpan { 0.005, 400.0, 5.9914646f }; // 0.005 s .. 2 s
 
     // The equaliser's spans, computed in single precision like the rest of the strip.
-    float expSpanF (float low, float ratio, float v) noexcept { return low * std::pow (ratio, clampUnit (v)); }
+    float expSpanF (float low, float ratio, float v) noexcept { return low * std::pow (ratio, clampToUnit (v)); }
 
     constexpr float levelSpanDb = 36.0f;
     constexpr float levelFloorDb = -30.0f; // 0.8333333 is 0 dB, 1 is +6 dB
@@ -45,16 +47,16 @@ float tensionBend (float v) noexcept { return 2.0f * v - 1.0f; }
 float tensionSemitones (float v) noexcept { return tensionSpanSemitones * tensionBend (v); }
 float levelDb (float v) noexcept { return levelSpanDb * v + levelFloorDb; }
 float panPosition (float v) noexcept { return 2.0f * v - 1.0f; }
-bool eqIsOn (float v) noexcept { return clampUnit (v) >= 0.5f; }
+bool eqIsOn (float v) noexcept { return clampToUnit (v) >= 0.5f; }
 
 float eqCutHz (float v) noexcept
 {
-    v = clampUnit (v);
+    v = clampToUnit (v);
     return v < 0.01f ? 0.0f : expSpanF (20.0f, 20.0f, v);
 }
 
 float eqLowShelfHz (float v) noexcept { return expSpanF (40.0f, 10.0f, v); }
-float eqGainDb (float v) noexcept { return (clampUnit (v) - 0.5f) * 30.0f; }
+float eqGainDb (float v) noexcept { return (clampToUnit (v) - 0.5f) * 30.0f; }
 float eqMidHz (float v) noexcept { return expSpanF (200.0f, 40.0f, v); }
 float eqMidQ (float v) noexcept { return expSpanF (0.4f, 15.0f, v); }
 float eqHighShelfHz (float v) noexcept { return expSpanF (2000.0f, 8.0f, v); }
@@ -62,9 +64,9 @@ float eqHighShelfHz (float v) noexcept { return expSpanF (2000.0f, 8.0f, v); }
 float pitchFromHz (float hz) noexcept { return pitchSpan.position (hz); }
 float decayFromSeconds (float seconds) noexcept { return decaySpan.position (seconds); }
 float lengthFromSeconds (float seconds) noexcept { return lengthSpan.position (seconds); }
-float tensionFromSemitones (float st) noexcept { return clampUnit ((st / tensionSpanSemitones + 1.0f) * 0.5f); }
-float levelFromDb (float dB) noexcept { return clampUnit ((dB - levelFloorDb) / levelSpanDb); }
-float panFromPosition (float p) noexcept { return clampUnit ((p + 1.0f) * 0.5f); }
+float tensionFromSemitones (float st) noexcept { return clampToUnit ((st / tensionSpanSemitones + 1.0f) * 0.5f); }
+float levelFromDb (float dB) noexcept { return clampToUnit ((dB - levelFloorDb) / levelSpanDb); }
+float panFromPosition (float p) noexcept { return clampToUnit ((p + 1.0f) * 0.5f); }
 
 const VoiceParamUnitInfo voiceParamUnits[param::count] = {
     /* pitch      */ { ParamUnit::hertz,     true,  pitchHz },

@@ -13,6 +13,9 @@ namespace tambrel
 // the sound does not move by a bit. Where an argument is said to be held to 0..1, NaN reads
 // as 0.
 
+// A normalised value held to 0..1; NaN reads as 0.
+float clampToUnit (float v) noexcept;
+
 enum class ParamUnit
 {
     percent,    // shown as 0..100 %

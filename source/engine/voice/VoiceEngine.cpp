@@ -31,9 +31,6 @@ namespace
 #endif
     };
 
-    // A clamp that also turns NaN into the lower bound.
-    float clampUnit (float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
-
     int lineSizeFor (double fs) noexcept { return (int) std::floor (fs / 15.0) + 8; } // holds a loop down to 15 Hz
 }
 
@@ -120,7 +117,7 @@ void VoiceEngine::trigger (const VoiceSettings& voiceSettings, const VoiceHit& n
     varyOffsets[2] = { param::hardness, 0.04f * vary * r3 };
     varyOffsets[3] = { param::decay, 0.01f * vary * r4 };
     varyOffsets[4] = { param::tone, 0.025f * vary * r5 };
-    const float vel = clampUnit ((1.0f + 0.05f * vary * r6) * clampUnit (hit.velocity));
+    const float vel = clampToUnit ((1.0f + 0.05f * vary * r6) * clampToUnit (hit.velocity));
 
     const int moves = std::clamp (hit.moveCount, 0, VoiceHit::maxMoves);
     for (int m = 0; m < moves; ++m)
@@ -128,7 +125,7 @@ void VoiceEngine::trigger (const VoiceSettings& voiceSettings, const VoiceHit& n
             settings.params[(size_t) hit.moves[m].param] = hit.moves[m].value;
 
     for (const auto& v : varyOffsets)
-        settings.params[(size_t) v.param] = clampUnit (settings.params[(size_t) v.param] + v.offset);
+        settings.params[(size_t) v.param] = clampToUnit (settings.params[(size_t) v.param] + v.offset);
 
     // A sounding body of the same kind keeps ringing and the new hit adds to it.
     if (! wasActive || settings.body != previousBody)

@@ -8,15 +8,9 @@ namespace tambrel
 
 namespace
 {
-    // Below 0 (and NaN) stores 0, anything else at most 1.
-    float clampUnit (float value) noexcept
-    {
-        return value > 0.0f ? std::min (value, 1.0f) : 0.0f;
-    }
-
     VoiceSettings& store (VoiceSettings& s, int index, float value) noexcept
     {
-        s.params[(size_t) index] = clampUnit (value);
+        s.params[(size_t) index] = clampToUnit (value);
         return s;
     }
 }
