@@ -12,7 +12,7 @@
  #define TAMBREL_KERNELS_SSE 0
 #endif
 
-#if TAMBREL_KERNELS_SSE && defined(__GNUC__) && ! defined(_WIN32)
+#if TAMBREL_KERNELS_SSE && defined(__GNUC__) && defined(__x86_64__) && ! defined(_WIN32)
  #define TAMBREL_KERNELS_AVX 1
 #else
  #define TAMBREL_KERNELS_AVX 0
