@@ -689,4 +689,11 @@ void TambrelEditor::paint (juce::Graphics& g)
     }
 }
 
+// The processor's window is made here, where the editor is known, so that the engine never
+// includes the editor: the includes point from the editor down to the processor only.
+juce::AudioProcessorEditor* TambrelProcessor::createEditor()
+{
+    return new TambrelEditor (*this);
+}
+
 } // namespace tambrel

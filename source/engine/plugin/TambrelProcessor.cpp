@@ -1,6 +1,5 @@
 #include "engine/plugin/TambrelProcessor.h"
 
-#include "editor/TambrelEditor.h"
 #include "engine/plugin/AtomicClamp.h"
 #include "engine/calibration/LoudnessCalibration.h"
 #include "engine/sequencing/MidiInput.h"
@@ -87,11 +86,6 @@ void TambrelProcessor::prepareToPlay (double sr, int maxBlock)
 bool TambrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
-}
-
-juce::AudioProcessorEditor* TambrelProcessor::createEditor()
-{
-    return new TambrelEditor (*this);
 }
 
 //==============================================================================
