@@ -16,9 +16,10 @@ namespace tambrel
 //
 // The body is one of three kinds (VoiceBody.h): nine of the twelve bodies are modal banks of
 // up to 96 decaying resonators; the Tube and the String are delay-line waveguides; the
-// Spring ring is a ring of 40 masses on non-linear springs. Around the body sit the pitch glide of a hard hit (tension), the
-// damping of a clamped, dead-stroked or choked body, snare wires, rivets, the buzz of a
-// clamped body, the sizzle of plates and cymbals, feedback and sympathetic coupling.
+// Spring ring is a ring of 40 masses on non-linear springs. Around the body sit the pitch
+// glide of a hard hit (tension), the damping of a clamped, dead-stroked or choked body, snare
+// wires, rivets, the buzz of a clamped body, the sizzle of plates and cymbals, feedback and
+// sympathetic coupling.
 //
 // Call prepare() before use, then any sequence of trigger(), choke() and render(). Used on
 // one thread only; render() takes no lock and allocates nothing.
