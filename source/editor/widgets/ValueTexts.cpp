@@ -1,6 +1,6 @@
 #include "editor/widgets/ValueTexts.h"
 
-#include "model/VoiceParams.h"
+#include "model/VoiceParamUnits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -28,11 +28,6 @@ juce::String fixedPoint (double x, int decimals)
     return text;
 }
 
-double unitClamped (float v)
-{
-    return juce::jlimit (0.0, 1.0, (double) v);
-}
-
 // A time that spans milliseconds to seconds.
 juce::String durationText (double seconds)
 {
@@ -44,7 +39,7 @@ juce::String durationText (double seconds)
 // The body's lowest mode with the nearest note, so a drum can be tuned to the song's key.
 juce::String pitchText (float v)
 {
-    const double hz = 20.0 * std::pow (500.0, unitClamped (v));
+    const double hz = pitchHz (v);
 
     juce::String text;
     if (hz < 100.0)
@@ -84,14 +79,14 @@ juce::String formatParamValue (int index, float v)
             return pitchText (v);
 
         case param::decay:
-            return durationText (0.02 * std::pow (600.0, unitClamped (v)));
+            return durationText (decaySeconds (v));
 
         case param::length:
-            return durationText (0.005 * std::pow (400.0, unitClamped (v)));
+            return durationText (lengthSeconds (v));
 
         case param::inharm:
         {
-            const double stretch = std::pow (2.0, 2.0 * x - 1.0);
+            const double stretch = inharmStretch (v);
             if (std::abs (stretch - 1.0) < 0.01)
                 return "natural";
             return fixedPoint (stretch, 2) + "x";
