@@ -331,6 +331,7 @@ TEST (MixerView, PicturesOfThePageWithTheEffectsAndWithTheEqualiser)
     rig.renderBlocks (3);
     rig.click (buttonOf (rig, rig.strip (2), "S"), { 5, 5 });
     rig.click (buttonOf (rig, rig.strip (5), "M"), { 5, 5 });
+    rig.processor().glueGain.store (std::pow (10.0f, -12.5f / 20.0f)); // the readout at -12.5
     rig.tick();
     EditorRig::savePicture ("mixer-effects-1280", rig.snapshot());
 
