@@ -2,6 +2,7 @@
 
 #include "editor/look/BrushedMetal.h"
 #include "editor/look/DrawingHelpers.h"
+#include "editor/mixer/KnobSync.h"
 #include "editor/voice/VoiceColour.h"
 #include "engine/plugin/TambrelProcessor.h"
 
@@ -13,8 +14,6 @@ namespace tambrel
 
 namespace
 {
-constexpr float smallestStep = 0.000001f;
-
 const juce::Colour ledGreen { 0xff6fe39a };
 const juce::Colour ledRed { 0xffff5547 };
 
@@ -106,16 +105,8 @@ void ChannelStrip::syncFromModel()
         const auto& params = song.kit.voices[(size_t) voice].params;
 
         for (auto* knob : { &roomKnob, &delayKnob, &plateKnob, &panKnob })
-        {
-            const float modelValue = params[(size_t) knob->param];
-            if (std::abs (knob->value - modelValue) > smallestStep || knob->showsMove)
-            {
-                knob->value = modelValue;
-                knob->showsMove = false;
-                knob->repaint();
-            }
-        }
-        if (std::abs (fader.value - params[param::level]) > smallestStep)
+            showModelValue (*knob, params[(size_t) knob->param]);
+        if (std::abs (fader.value - params[param::level]) > unchangedBelow)
         {
             fader.value = params[param::level];
             fader.repaint();

@@ -4,6 +4,7 @@
 #include "editor/look/DrawingHelpers.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
+#include "editor/mixer/KnobSync.h"
 #include "editor/voice/VoiceColour.h"
 #include "engine/mix/ChannelEq.h"
 #include "engine/plugin/TambrelProcessor.h"
@@ -24,7 +25,6 @@ constexpr int curveSegments = 200;       // 201 points from 20 Hz to 20 kHz
 constexpr float decadesOfHearing = 6.9077554f; // ln (20000 / 20)
 
 constexpr int firstBand = param::eqCut;
-constexpr float smallestStep = 0.000001f;
 } // namespace
 
 double biquadMagnitude (const Biquad& section, double hz) noexcept
@@ -120,15 +120,7 @@ void EqPanel::syncFromModel()
         const auto& params = processor.song.kit.voices[(size_t) voice].params;
         onButton.setToggleState (params[param::eqOn] >= 0.5f, juce::dontSendNotification);
         for (auto& knob : knobs)
-        {
-            const float modelValue = params[(size_t) knob->param];
-            if (std::abs (knob->value - modelValue) > smallestStep || knob->showsMove)
-            {
-                knob->value = modelValue;
-                knob->showsMove = false;
-                knob->repaint();
-            }
-        }
+            showModelValue (*knob, params[(size_t) knob->param]);
     }
     repaint();
 }

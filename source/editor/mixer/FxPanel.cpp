@@ -5,6 +5,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
 #include "editor/look/SegmentDigits.h"
+#include "editor/mixer/KnobSync.h"
 #include "editor/widgets/ValueTexts.h"
 #include "engine/plugin/TambrelProcessor.h"
 
@@ -16,8 +17,6 @@ namespace tambrel
 
 namespace
 {
-constexpr float smallestStep = 0.000001f;
-
 // The master fader spans the "volume" parameter's -60..+6 dB.
 constexpr float masterFloorDb = -60.0f;
 constexpr float masterSpanDb = 66.0f;
@@ -109,7 +108,7 @@ FxPanel::FxPanel (TambrelProcessor& p)
     {
         volumeAttachment = std::make_unique<juce::ParameterAttachment> (*volume, [this] (float db) {
             const float v = (db - masterFloorDb) / masterSpanDb;
-            if (std::abs (v - masterFader.value) > smallestStep)
+            if (std::abs (v - masterFader.value) > unchangedBelow)
             {
                 masterFader.value = v;
                 masterFader.repaint();
@@ -157,15 +156,7 @@ void FxPanel::syncFromModel()
         const juce::ScopedLock lock (processor.modelLock);
         const Song& song = processor.song;
         for (auto [knob, field] : boundKnobs)
-        {
-            const float modelValue = song.*field;
-            if (std::abs (knob->value - modelValue) > smallestStep || knob->showsMove)
-            {
-                knob->value = modelValue;
-                knob->showsMove = false;
-                knob->repaint();
-            }
-        }
+            showModelValue (*knob, song.*field);
         delayTimeBox.setSelectedId (song.delayTime + 1, juce::dontSendNotification);
         pingPongButton.setToggleState (song.delayPing, juce::dontSendNotification);
         for (int i = 0; i < (int) returnMuteButtons.size(); ++i)
