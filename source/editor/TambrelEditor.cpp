@@ -154,6 +154,15 @@ TambrelEditor::TambrelEditor (TambrelProcessor& p)
         voicePanel.syncFromModel();
         gridView.repaint();
     };
+    // The room's size and softness have twin controls, the transport row's Room and Soft and the
+    // effects panel's Size and Soft: an edit on either side refreshes the other, so neither shows
+    // a stale value nor moves from one.
+    mixerView.getFxPanel().onRoomChange = [this] { syncFromModel(); };
+    for (auto* twin : { &roomKnob, &softKnob })
+        twin->onValueChange = [this, edit = twin->onValueChange] {
+            edit();
+            mixerView.getFxPanel().syncFromModel();
+        };
 
     for (auto* pageButton : { &gridButton, &mixerButton })
     {

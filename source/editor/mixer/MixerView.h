@@ -1,31 +1,54 @@
 #pragma once
 
+#include "editor/mixer/ChannelStrip.h"
+#include "editor/mixer/EqPanel.h"
+#include "editor/mixer/FxPanel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace tambrel
 {
 
 class TambrelProcessor;
 
-// The Mixer page: a channel strip per voice, the equaliser and the effects panels.
+// The Mixer page: sixteen channel strips side by side and, to their right, the effects panel
+// or the equaliser of one voice.
 class MixerView : public juce::Component
 {
 public:
-    explicit MixerView (TambrelProcessor& p) : processor (p) {}
+    explicit MixerView (TambrelProcessor&);
+    ~MixerView() override;
+
+    void resized() override;
 
     std::function<void()> onSelect; // after a strip changed the selected voice
 
     // Reloads every channel strip, the equaliser panel and the effects panel.
-    void syncFromModel() {}
+    void syncFromModel();
 
-    // The meters of the strips and the master fader, and each strip's "EQ" light.
-    void showLevels (const std::array<float, 16>&, float, const std::array<bool, 16>&) {}
+    // The editor's timer while the page shows: each voice's meter for its strip's fader and pad,
+    // the master meter and each strip's "EQ" light; a meter or pad is repainted only when it
+    // moved past its threshold, the gain-reduction readout on every call. Returns how many
+    // meters and pads were repainted.
+    int showLevels (const std::array<float, numVoices>& voiceMeters, float masterMeter,
+                    const std::array<bool, numVoices>& eqOn);
+
+    ChannelStrip& getStrip (int voice) { return *strips[(size_t) voice]; }
+    EqPanel& getEqPanel() noexcept { return eqPanel; }
+    FxPanel& getFxPanel() noexcept { return fxPanel; }
 
 private:
-    [[maybe_unused]] TambrelProcessor& processor;
+    void toggleEq (int voice);
+    void showEffects();
+
+    TambrelProcessor& processor;
+    EqPanel eqPanel;
+    FxPanel fxPanel;
+    std::array<std::unique_ptr<ChannelStrip>, numVoices> strips;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerView)
 };
