@@ -21,6 +21,10 @@ struct Biquad
     }
 
     void clearState() noexcept { z1 = z2 = 0.0f; }
+
+    // Magnitude of the section's response at frequency hz for sample rate fs, in
+    // decibels; what the equaliser panel draws and what the tests measure against.
+    double magnitudeDb (double hz, double fs) const noexcept;
 };
 
 } // namespace tambrel
