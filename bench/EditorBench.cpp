@@ -11,10 +11,6 @@
 
 namespace
 {
-    void ensureJuce()
-    {
-        static juce::ScopedJuceInitialiser_GUI juce;
-    }
 
     // An editor at the size the benchmark's two arguments give, and an image of that size.
     struct EditorAtSize
@@ -41,7 +37,6 @@ namespace
 
     void BM_EditorFullRepaint (benchmark::State& state)
     {
-        ensureJuce();
         EditorAtSize window (state);
         window.paint(); // builds and caches the background
 
@@ -55,7 +50,6 @@ namespace
 
     void BM_EditorBackgroundBuild (benchmark::State& state)
     {
-        ensureJuce();
         EditorAtSize window (state);
 
         bool mixer = false;

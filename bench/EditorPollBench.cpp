@@ -13,10 +13,6 @@
 
 namespace
 {
-    void ensureJuce()
-    {
-        static juce::ScopedJuceInitialiser_GUI juce;
-    }
 
     // Stands in for a window's peer: collects the areas the editor asks to repaint.
     class RepaintRecorder : public juce::CachedComponentImage
@@ -41,7 +37,6 @@ namespace
 
     void BM_EditorPollWhilePlaying (benchmark::State& state)
     {
-        ensureJuce();
         const bool mixerPage = state.range (0) != 0;
         constexpr double sampleRate = 48000.0;
         constexpr int blockForOneTick = 1600; // 33.3 ms

@@ -9,10 +9,6 @@
 
 namespace
 {
-void ensureJuce()
-{
-    static juce::ScopedJuceInitialiser_GUI juce;
-}
 
 struct BusyGrid
 {
@@ -46,7 +42,6 @@ struct BusyGrid
 
 void BM_GridFullPaint (benchmark::State& state)
 {
-    ensureJuce();
     BusyGrid busy;
     const float scale = (float) state.range (0) / 100.0f;
     juce::Image image (juce::Image::ARGB, (int) (892 * scale), (int) (548 * scale), true, juce::SoftwareImageType());
@@ -64,7 +59,6 @@ void BM_GridFullPaint (benchmark::State& state)
 // of the two columns involved.
 void BM_GridPlayheadRepaint (benchmark::State& state)
 {
-    ensureJuce();
     BusyGrid busy;
     juce::Image image (juce::Image::ARGB, 892, 548, true, juce::SoftwareImageType());
     const auto columns = busy.grid.cellBounds (0, 5).getUnion (busy.grid.cellBounds (15, 6)).expanded (3, 2);

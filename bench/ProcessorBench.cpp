@@ -8,14 +8,9 @@
 
 namespace
 {
-    void ensureJuce()
-    {
-        static juce::ScopedJuceInitialiser_GUI juce;
-    }
 
     void BM_ProcessorConstruction (benchmark::State& state)
     {
-        ensureJuce();
         for (auto _ : state)
         {
             tambrel::TambrelProcessor processor;
@@ -25,7 +20,6 @@ namespace
 
     void BM_ProcessorPlaysFactorySet (benchmark::State& state)
     {
-        ensureJuce();
         const int blockSize = (int) state.range (0);
         const int program = (int) state.range (1);
         constexpr double sampleRate = 48000.0;
