@@ -23,7 +23,8 @@ struct ExtremeRing
 // A spring ring at the extremes of its settings, struck hard, once or over and over, or
 // driven by the other voices for a while: once the hits and the input have stopped, it
 // must die away at close to the rate its decay promises, not lock into a buzz with its
-// masses held at the position limit.
+// masses held at the position limit. Feedback keeps a ring going on purpose while it
+// lasts, so these rings have none (full feedback has a test of its own below).
 TEST (SpringRing, ExtremeSettingsDieAwayAtTheirDecayTime)
 {
     const ExtremeRing cases[] = {
@@ -83,6 +84,27 @@ TEST (SpringRing, ExtremeSettingsDieAwayAtTheirDecayTime)
             << "the ring keeps buzzing: it fell " << fell << " dB where its decay promises " << promised;
         EXPECT_EQ (heldAtLimit, 0);
     }
+}
+
+// Full feedback keeps the ring going while the feedback lasts, but must not run away: its
+// velocities once grew without bound until the voice produced a non-finite sample and was
+// cut off within a quarter of a second. It must sound on, then fall silent once the
+// feedback has faded.
+TEST (SpringRing, FullFeedbackSustainsWithoutRunningAway)
+{
+    const auto voice = makeVoice (bodySpringRing, exciterStick, { { param::feedback, 1.0f } });
+    VoiceEngine engine;
+    engine.prepare (fs);
+    engine.trigger (voice, makeHit (1.0f));
+    std::vector<float> out (32);
+    double soundedFor = 0.0;
+    for (size_t pos = 0; pos < (size_t) (12.0 * fs) && engine.active; pos += 32)
+    {
+        engine.render (out.data(), 32, nullptr);
+        soundedFor = (double) (pos + 32) / fs;
+    }
+    EXPECT_GT (soundedFor, 1.0) << "cut off: the ring ran away";
+    EXPECT_FALSE (engine.active) << "still sounding after 12 s";
 }
 
 } // namespace
