@@ -446,8 +446,18 @@ float VoiceEngine::springRingStep (float force) noexcept
             return d * d * d;
         return std::copysign (kneeForce + kneeSlope * (a - knee), d);
     };
+    // The energy held in a spring stretched by d, the integral of its force.
+    const float kneeEnergy = 0.25f * kneeForce * knee;
+    auto springEnergy = [=] (float d) noexcept
+    {
+        const float a = std::abs (d);
+        const float cubic = a <= knee ? 0.25f * a * a * a * a
+                                      : kneeEnergy + (a - knee) * (kneeForce + 0.5f * kneeSlope * (a - knee));
+        return cubic * ringCubic + 0.5f * ringLinear * a * a;
+    };
 
     // Mass m sees the already updated velocity of mass m - 1: the update runs in place.
+    float held = 0.0f;
     for (int m = 0; m < ringMasses; ++m)
     {
         const int right = (m + 1) % ringMasses;
@@ -458,13 +468,36 @@ float VoiceEngine::springRingStep (float force) noexcept
                     - 0.3f * ringLinear * ringPos[m] - ringDamping * ringVel[m]
                     + (ringVel[right] + ringVel[left] - 2.0f * ringVel[m]) * ringCoupling
                     + 2.0f * force * ringDrive[m];
+        held += springEnergy (dR) + 0.15f * ringLinear * ringPos[m] * ringPos[m] + 0.5f * ringVel[m] * ringVel[m];
     }
 
-    float sum = 0.0f;
+    float sum = 0.0f, drivenTravel = 0.0f;
     for (int m = 0; m < ringMasses; ++m)
     {
-        ringPos[m] = std::clamp (ringPos[m] + ringVel[m], -6.0f, 6.0f);
-        sum += ringPos[m];
+        const float moved = std::clamp (ringPos[m] + ringVel[m], -6.0f, 6.0f);
+        drivenTravel += ringDrive[m] * (moved - ringPos[m]);
+        ringPos[m] = moved;
+        sum += moved;
+    }
+
+    // Where the springs stiffen fast and the hit is hard, the per-sample step no longer
+    // follows the motion and feeds it, until the masses swing against the position limit
+    // and the ring buzzes on for ever. A real ring holds no more energy than the work the
+    // hit, the feedback and the other voices did on it (force times the distance the
+    // masses really moved; none on a mass held at the limit), less what its damping took
+    // at the decay time's rate: past a generous margin over that, the whole ring is scaled
+    // back to it.
+    ringEnergyBudget = std::max (ringEnergyBudget * (1.0f - ringDamping) + 2.0f * force * drivenTravel, 0.0f);
+    const float energyLimit = 4.0f * ringEnergyBudget;
+    if (held > energyLimit)
+    {
+        const float scale = std::sqrt (energyLimit / held);
+        for (int m = 0; m < ringMasses; ++m)
+        {
+            ringPos[m] *= scale;
+            ringVel[m] *= scale;
+        }
+        sum *= scale;
     }
     const float mean = sum / (float) ringMasses;
 

@@ -81,6 +81,7 @@ void VoiceEngine::reset() noexcept
     lossState = allpass1In = allpass1Out = allpass2In = allpass2Out = 0.0f;
     std::fill (std::begin (ringPos), std::end (ringPos), 0.0f);
     std::fill (std::begin (ringVel), std::end (ringVel), 0.0f);
+    ringEnergyBudget = 0.0f;
 
     energy = 0.0f;
     silentSamples = 0.0f;
