@@ -4,6 +4,10 @@
 //
 // The references are written only on purpose: run the tests with TAMBREL_WRITE_GOLDEN=1 and
 // commit tests/golden/renders.txt with the change that explains why the sound moved.
+//
+// TAMBREL_DUMP_GOLDEN=<folder> also writes every render there as raw 32-bit floats (left
+// block, right block, ...), so two builds can be compared sample by sample when a change
+// is meant to move the sound by less than anyone can hear.
 
 #include "engine/plugin/TambrelProcessor.h"
 #include "model/factory/FactorySets.h"
@@ -15,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 using namespace tambrel;
 
@@ -24,16 +29,25 @@ namespace
     constexpr int blockSize = 512;
     constexpr double seconds = 4.0;
 
+    // How long a render plays, and how long it then listens to the tails with the host's
+    // transport stopped.
+    struct RenderLength
+    {
+        double playing = seconds;
+        double stopped = 0.0;
+    };
+
     // A host whose transport rolls from beat 0 at a fixed tempo, advancing by each block.
     struct RollingHost : juce::AudioPlayHead
     {
         double bpm = 120.0;
         int64_t samplePosition = 0;
+        bool playing = true;
 
         juce::Optional<PositionInfo> getPosition() const override
         {
             PositionInfo info;
-            info.setIsPlaying (true);
+            info.setIsPlaying (playing);
             info.setBpm (bpm);
             info.setTimeInSamples (samplePosition);
             info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
@@ -61,7 +75,17 @@ namespace
         }
     };
 
-    std::string renderDigest (TambrelProcessor& p)
+    void dumpRender (const std::string& name, const std::vector<float>& samples)
+    {
+        const char* folder = std::getenv ("TAMBREL_DUMP_GOLDEN");
+        if (folder == nullptr || *folder == 0)
+            return;
+        std::ofstream out (juce::File (folder).getChildFile (name + ".f32").getFullPathName().toStdString(),
+                           std::ios::binary);
+        out.write (reinterpret_cast<const char*> (samples.data()), (std::streamsize) (samples.size() * sizeof (float)));
+    }
+
+    std::string renderDigest (TambrelProcessor& p, const std::string& name, RenderLength length = {})
     {
         RollingHost host;
         {
@@ -74,19 +98,25 @@ namespace
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         Digest digest;
+        std::vector<float> samples;
         float peak = 0.0f;
-        for (int64_t done = 0; done < (int64_t) (seconds * sampleRate); done += blockSize)
+        const auto playingSamples = (int64_t) (length.playing * sampleRate);
+        const auto totalSamples = playingSamples + (int64_t) (length.stopped * sampleRate);
+        for (int64_t done = 0; done < totalSamples; done += blockSize)
         {
             host.samplePosition = done;
+            host.playing = done < playingSamples;
             p.processBlock (buffer, midi);
             for (int ch = 0; ch < 2; ++ch)
             {
                 digest.add (buffer.getReadPointer (ch), blockSize);
+                samples.insert (samples.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
                 peak = std::max (peak, buffer.getMagnitude (ch, 0, blockSize));
             }
         }
         p.setPlayHead (nullptr);
         EXPECT_GT (peak, 0.01f) << "a golden render that is silent proves nothing";
+        dumpRender (name, samples);
 
         std::ostringstream text;
         text << std::hex << digest.value;
@@ -145,12 +175,19 @@ TEST (GoldenRender, FactorySetsAndTheHeavyKitSoundExactlyAsStored)
     {
         TambrelProcessor p;
         p.setCurrentProgram (set);
-        rendered[juce::String (factorySets[set].name).replaceCharacter (' ', '_').toStdString()] = renderDigest (p);
+        const auto name = juce::String (factorySets[set].name).replaceCharacter (' ', '_').toStdString();
+        rendered[name] = renderDigest (p, name);
     }
     {
         TambrelProcessor p;
         p.applySong (heavyKit());
-        rendered["heavy_kit"] = renderDigest (p);
+        rendered["heavy_kit"] = renderDigest (p, "heavy_kit");
+    }
+    {
+        // The heavy kit stopped after two seconds: voices, echoes and reverbs ring out to silence.
+        TambrelProcessor p;
+        p.applySong (heavyKit());
+        rendered["heavy_kit_tails"] = renderDigest (p, "heavy_kit_tails", { 2.0, 14.0 });
     }
 
     if (const char* write = std::getenv ("TAMBREL_WRITE_GOLDEN"); write != nullptr && std::strcmp (write, "1") == 0)
