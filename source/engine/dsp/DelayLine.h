@@ -43,6 +43,19 @@ inline float flushTiny (float x) noexcept
     return std::fabs (x) < 1.0e-18f ? 0.0f : x;
 }
 
+// Effect tails are let go once everything they hold is below this (-180 dBFS): even summed
+// over every line and tap and raised by the returns and the glue's make-up, what is
+// dropped stays far below -120 dBFS.
+constexpr float tailSleepLevel = 1.0e-9f;
+
+inline bool isSilentBlock (const float* left, const float* right, int n) noexcept
+{
+    for (int s = 0; s < n; ++s)
+        if (left[s] != 0.0f || right[s] != 0.0f)
+            return false;
+    return true;
+}
+
 // The signal d samples back, linearly interpolated between neighbouring samples.
 // Read before writing the current sample, a delay of d gives exactly d samples.
 // The position is worked out in double so that long lines at high sample rates keep

@@ -36,6 +36,12 @@ void GlueCompressor::process (float* left, float* right, int n, float amount) no
     const float exponent = 1.0f / ratio - 1.0f;
     const float makeUp = std::pow (10.0f, 5.0f * amount / 20.0f);
 
+    if (isSilentBlock (left, right, n))
+    {
+        settleInSilence (n, threshold, exponent);
+        return;
+    }
+
     for (int s = 0; s < n; ++s)
     {
         const float l = left[s], r = right[s];
@@ -50,6 +56,23 @@ void GlueCompressor::process (float* left, float* right, int n, float amount) no
         const float g = makeUp * smoothedGain;
         left[s] = l * g;
         right[s] = r * g;
+    }
+}
+
+void GlueCompressor::settleInSilence (int n, float threshold, float exponent) noexcept
+{
+    // A silent block stays silent whatever the gain; only the detector falls and the gain
+    // glides, exactly as they would sample by sample, until both come to rest.
+    for (int s = 0; s < n; ++s)
+    {
+        const float level = meanSquare;
+        meanSquare = flushTiny (meanSquare * release);
+        const float rms = std::sqrt (meanSquare);
+        const float target = rms > threshold ? std::pow (rms / threshold, exponent) : 1.0f;
+        const float previousGain = smoothedGain;
+        smoothedGain += (target - smoothedGain) * 0.002f;
+        if (level == 0.0f && smoothedGain == previousGain)
+            break;
     }
 }
 

@@ -24,6 +24,8 @@ public:
     float envelope() const noexcept { return meanSquare; }
 
 private:
+    void settleInSilence (int n, float threshold, float exponent) noexcept;
+
     float meanSquare = 0.0f;   // the detector's mean-square level
     float smoothedGain = 1.0f;
     float attack = 0.0f, release = 0.0f;

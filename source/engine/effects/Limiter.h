@@ -31,9 +31,12 @@ public:
     float gain() const noexcept { return currentGain; }
 
 private:
+    void passSilence (float* left, float* right, int n) noexcept;
+
     std::vector<float> delayL, delayR, peaks;
     int windowLength = 72;
     int index = 0;
+    float loudest = 0.0f; // the largest entry of peaks
     float currentGain = 1.0f;
     float attack = 0.0f, release = 0.0f;
 };

@@ -16,9 +16,31 @@ void ChannelEq::clearState() noexcept
         s->clearState();
 }
 
+bool ChannelEq::isFlatAtRest() const noexcept
+{
+    // With every gain at 0 dB each band's numerator equals its denominator, so from zero
+    // states a section returns its input exactly and its states stay zero.
+    if (settings.cutHz > 0.0f || settings.lowDb != 0.0f || settings.midDb != 0.0f || settings.highDb != 0.0f)
+        return false;
+    for (const auto* s : { &lowShelf, &mid, &highShelf })
+        if (s->z1 != 0.0f || s->z2 != 0.0f)
+            return false;
+    return true;
+}
+
 bool ChannelEq::update (const std::array<float, param::count>& voiceParams) noexcept
 {
-    const EqSettings next = mapEqSettings (voiceParams.data());
+    const float* eqParams = voiceParams.data() + param::eqOn;
+    const bool unchanged = ! needsDesign && std::memcmp (eqParams, lastParams.data(), sizeof lastParams) == 0;
+    std::memcpy (lastParams.data(), eqParams, sizeof lastParams);
+
+    const bool designed = ! unchanged && redesign (mapEqSettings (voiceParams.data()));
+    passThrough = ! settings.on || isFlatAtRest();
+    return designed;
+}
+
+bool ChannelEq::redesign (const EqSettings& next) noexcept
+{
     if (! needsDesign && next == settings)
         return false;
 

@@ -5,6 +5,7 @@
 #include "model/VoiceParams.h"
 
 #include <array>
+#include <cstring>
 
 namespace tambrel
 {
@@ -32,20 +33,32 @@ public:
 
     bool isOn() const noexcept { return settings.on; }
 
+    // The nine equaliser parameters, eqOn to eqHighGain, in table order.
+    static constexpr int eqParamCount = param::eqHighGain - param::eqOn + 1;
+
     // One sample through the strip's equaliser; passes the sample unchanged while
     // off, leaving the states frozen until the next switch-on.
     float process (float x) noexcept
     {
-        if (! settings.on)
+        if (passThrough)
             return x;
         if (settings.cutHz > 0.0f)
             x = lowCut2.process (lowCut1.process (x));
         return highShelf.process (mid.process (lowShelf.process (x)));
     }
 
+private:
+    bool redesign (const EqSettings& next) noexcept;
+    bool isFlatAtRest() const noexcept;
+
+public:
     double sampleRate = 48000.0;
     EqSettings settings;     // the settings of the last design: the cache update compares
     bool needsDesign = true;
+    // Off, or every band flat with the filters at rest: then the sections would hand
+    // every sample back unchanged, so they are not run at all.
+    bool passThrough = true;
+    std::array<float, eqParamCount> lastParams {}; // the raw parameters of the last check
     Biquad lowCut1, lowCut2;
     Biquad lowShelf, mid, highShelf;
 };
