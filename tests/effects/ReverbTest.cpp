@@ -176,5 +176,44 @@ TEST (Reverb, TailsEndInZerosNotSubnormals)
         ASSERT_EQ (l[i] + rr[i], 0.0f) << "at " << i;
 }
 
+TEST (Reverb, RestsOnceItsTailHasDiedAndWakesAsIfNew)
+{
+    for (bool plate : { false, true })
+    {
+        SCOPED_TRACE (plate ? "plate" : "room");
+        Reverb reverb = prepared (plate);
+        impulseResponse (reverb, 0.1, 0.6f, 0.3f);
+
+        std::vector<float> l (512), r (512);
+        float lastPeak = 0.0f;
+        int blocks = 0;
+        for (; ! reverb.isAsleep() && blocks < 4000; ++blocks)
+        {
+            std::fill (l.begin(), l.end(), 0.0f);
+            std::fill (r.begin(), r.end(), 0.0f);
+            reverb.process (l.data(), r.data(), 512, 0.6f, 0.3f);
+            lastPeak = 0.0f;
+            for (size_t i = 0; i < l.size(); ++i)
+                lastPeak = std::max ({ lastPeak, std::fabs (l[i]), std::fabs (r[i]) });
+        }
+        ASSERT_TRUE (reverb.isAsleep()) << "a silent reverb must come to rest";
+        EXPECT_LT (lastPeak, 1.0e-7f) << "it rests only once its tail is far below hearing";
+
+        // At rest silence comes out as exact zeros, and the first sound afterwards meets a
+        // network as quiet as a new one.
+        std::fill (l.begin(), l.end(), 0.0f);
+        std::fill (r.begin(), r.end(), 0.0f);
+        reverb.process (l.data(), r.data(), 512, 0.6f, 0.3f);
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_EQ (l[i] + r[i], 0.0f) << "at " << i;
+
+        Reverb fresh = prepared (plate);
+        const Response woken = impulseResponse (reverb, 1.0, 0.6f, 0.3f);
+        const Response expected = impulseResponse (fresh, 1.0, 0.6f, 0.3f);
+        EXPECT_FALSE (reverb.isAsleep());
+        EXPECT_TRUE (woken.left == expected.left && woken.right == expected.right);
+    }
+}
+
 } // namespace
 } // namespace tambrel

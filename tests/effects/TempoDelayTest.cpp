@@ -160,5 +160,44 @@ TEST (TempoDelay, TailsEndInZerosNotSubnormals)
     EXPECT_EQ (r.right.back(), 0.0f);
 }
 
+TEST (TempoDelay, RestsOnceTheRepeatsDieAndStillFollowsTheTempo)
+{
+    TempoDelay delay;
+    delay.prepare (fs);
+    renderImpulse (delay, 1, 1.0f, 1.0f, 4, 120, 0.5f, 0.5f, true);
+
+    std::vector<float> l (480), r (480);
+    int blocks = 0;
+    for (; ! delay.isAsleep() && blocks < 4000; ++blocks)
+    {
+        std::fill (l.begin(), l.end(), 0.0f);
+        std::fill (r.begin(), r.end(), 0.0f);
+        delay.process (l.data(), r.data(), 480, 120, 4, 0.5f, 0.5f, true);
+    }
+    ASSERT_TRUE (delay.isAsleep()) << "silent echoes must come to rest";
+
+    // At rest the time still glides to a new tempo as it would while echoing.
+    std::vector<float> ls (3840, 0.0f), rs (3840, 0.0f);
+    delay.process (ls.data(), rs.data(), 3840, 240, 4, 0.5f, 0.5f, true);
+    const float expected = 12000.0f + 12000.0f * std::exp (-1.0f);
+    EXPECT_NEAR (delay.currentDelay(), expected, expected * 0.01f);
+    EXPECT_TRUE (delay.isAsleep());
+    for (size_t i = 0; i < ls.size(); ++i)
+        ASSERT_EQ (ls[i] + rs[i], 0.0f) << "at " << i;
+
+    // A new sound wakes it once the glide has arrived: its first echo lands a beat later,
+    // alone on the left.
+    for (int i = 0; i < 100; ++i)
+        delay.process (l.data(), r.data(), 480, 240, 4, 0.5f, 0.5f, true);
+    const Render woken = renderImpulse (delay, 2, 1.0f, 1.0f, 4, 240, 0.5f, 0.5f, true);
+    EXPECT_FALSE (delay.isAsleep());
+    int first = -1;
+    for (size_t i = 0; i < woken.left.size() && first < 0; ++i)
+        if (std::fabs (woken.left[i]) > 0.1f)
+            first = int (i);
+    EXPECT_NEAR (first, 12000, 2);
+    EXPECT_LT (energyNear (woken.right, 12000), 1.0e-12);
+}
+
 } // namespace
 } // namespace tambrel

@@ -70,6 +70,12 @@ void Reverb::prepare (double fs)
 
 void Reverb::reset() noexcept
 {
+    clearLinesAndStates();
+    lastSize = lastDamp = -1.0f;
+}
+
+void Reverb::clearLinesAndStates() noexcept
+{
     preDelay.clear();
     for (auto& d : diffusers)
         d.clear();
@@ -78,7 +84,29 @@ void Reverb::reset() noexcept
     inputLowState = 0.0f;
     earlyState[0] = earlyState[1] = 0.0f;
     std::fill (std::begin (dampState), std::end (dampState), 0.0f);
-    lastSize = lastDamp = -1.0f;
+    asleep = false;
+    quietSamples = 0;
+}
+
+void Reverb::noteTail (bool silentInput, float loudestWrite, int n) noexcept
+{
+    if (! silentInput || ! (loudestWrite < tailSleepLevel))
+    {
+        quietSamples = 0;
+        return;
+    }
+    quietSamples = std::min (quietSamples + n, lines[0].size());
+
+    // Every slot of every line has been rewritten below the sleep level since the input
+    // went quiet: the tail is gone, so the reverb rests from true silence.
+    if (quietSamples < lines[0].size())
+        return;
+    const auto small = [] (float x) { return std::fabs (x) < tailSleepLevel; };
+    if (! (small (inputLowState) && small (earlyState[0]) && small (earlyState[1])
+           && std::all_of (std::begin (dampState), std::end (dampState), small)))
+        return;
+    clearLinesAndStates();
+    asleep = true;
 }
 
 void Reverb::buildTaps (float size, float damp) noexcept
@@ -157,6 +185,19 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
         lastDamp = damp;
     }
 
+    const bool silentInput = isSilentBlock (left, right, n);
+    if (asleep)
+    {
+        if (silentInput)
+        {
+            std::fill_n (left, n, 0.0f);
+            std::fill_n (right, n, 0.0f);
+            return;
+        }
+        asleep = false;
+    }
+    float loudestWrite = 0.0f;
+
     const double fs = sampleRate;
     const float t60 = plate ? 3.7f * size + 0.8f
                             : 2.2f * size * size * (1.1f - 0.6f * damp) + 0.25f;
@@ -196,6 +237,8 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
         const float x = (left[s] + right[s]) * 0.5f;
         inputLowState = flushTiny ((inputLowState - x) * inputLowCoef + x);
         preDelay.write (x - inputLowState);
+        if (silentInput)
+            loudestWrite = std::max (loudestWrite, std::fabs (x - inputLowState));
 
         float eL, eR;
         if (plate)
@@ -225,6 +268,8 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
             const float v = readFixedTap (diffusers[d], diffuserTaps[d]);
             const float w = flushTiny (u + diffusion * v);
             diffusers[d].write (w);
+            if (silentInput)
+                loudestWrite = std::max (loudestWrite, std::fabs (w));
             u = v - diffusion * w;
         }
         u = flushTiny (u);
@@ -251,8 +296,12 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
         // The input enters with alternating signs so it excites the network's modes evenly.
         for (int m = 0; m < 8; m += 2)
         {
-            lines[m].write (h[m] * hadamardNorm - 0.5f * u);
-            lines[m + 1].write (h[m + 1] * hadamardNorm + 0.5f * u);
+            const float even = h[m] * hadamardNorm - 0.5f * u;
+            const float odd = h[m + 1] * hadamardNorm + 0.5f * u;
+            lines[m].write (even);
+            lines[m + 1].write (odd);
+            if (silentInput)
+                loudestWrite = std::max (loudestWrite, std::max (std::fabs (even), std::fabs (odd)));
         }
 
         const float tailL = (f[0] + f[1] - f[2] + f[3] - f[4] + f[5] + f[6] - f[7]) * hadamardNorm * tailGain;
@@ -260,6 +309,8 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
         left[s] = tailL + eL * earlyGain;
         right[s] = tailR + eR * earlyGain;
     }
+
+    noteTail (silentInput, loudestWrite, n);
 }
 
 bool Reverb::hasSubnormalState() const noexcept

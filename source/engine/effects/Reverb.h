@@ -38,10 +38,15 @@ public:
     const ReverbTap& tap (int mic, int i) const noexcept { return taps[mic][i]; }
     float lineDelayOf (int m) const noexcept { return lineDelay[m]; }
     bool hasSubnormalState() const noexcept;
+    // True while the reverb rests: its input fell silent and its tail died away, so it
+    // costs nothing until something reaches it again.
+    bool isAsleep() const noexcept { return asleep; }
 
 private:
     void updateGeometry (float size, float damp) noexcept;
     void buildTaps (float size, float damp) noexcept;
+    void noteTail (bool silentInput, float loudestWrite, int n) noexcept;
+    void clearLinesAndStates() noexcept;
 
     double sampleRate = 48000.0;
     DelayLine preDelay;
@@ -55,6 +60,8 @@ private:
     DelayLine lines[8];
     float lineDelay[8] {};
     float dampState[8] {};
+    bool asleep = false;
+    int quietSamples = 0; // samples since the input fell silent with every line below tailSleepLevel
 };
 
 } // namespace tambrel

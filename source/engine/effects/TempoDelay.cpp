@@ -36,6 +36,40 @@ void TempoDelay::reset() noexcept
     lineR.clear();
     smoothedDelay = 0.0f;
     toneL = toneR = 0.0f;
+    asleep = false;
+    quietSamples = 0;
+}
+
+void TempoDelay::glideInSilence (float target, float cg, int n) noexcept
+{
+    // Silent lines echo nothing, but the time keeps gliding exactly as it would, so the
+    // next echo after a tempo change comes when it would have; once it has arrived it stays.
+    for (int s = 0; s < n; ++s)
+    {
+        const float next = smoothedDelay + (target - smoothedDelay) * cg;
+        if (next == smoothedDelay)
+            break;
+        smoothedDelay = next;
+    }
+}
+
+void TempoDelay::noteTail (bool silentInput, float loudestWrite, int n) noexcept
+{
+    if (! silentInput || ! (loudestWrite < tailSleepLevel))
+    {
+        quietSamples = 0;
+        return;
+    }
+    quietSamples = std::min (quietSamples + n, lineL.size());
+
+    // Every slot of both lines has been rewritten below the sleep level since the input
+    // went quiet: nothing is left to echo.
+    if (quietSamples < lineL.size() || ! (std::fabs (toneL) < tailSleepLevel && std::fabs (toneR) < tailSleepLevel))
+        return;
+    lineL.clear();
+    lineR.clear();
+    toneL = toneR = 0.0f;
+    asleep = true;
 }
 
 float TempoDelay::targetSamples (int delayTime, double bpm, double fs) noexcept
@@ -61,6 +95,21 @@ void TempoDelay::process (float* left, float* right, int n, double bpm, int dela
     // instead of clicking.
     const float cg = float (1.0 - std::exp (-1.0 / (0.08 * sampleRate)));
 
+    const bool silentInput = isSilentBlock (left, right, n);
+    if (asleep)
+    {
+        if (silentInput)
+        {
+            glideInSilence (target, cg, n);
+            std::fill_n (left, n, 0.0f);
+            std::fill_n (right, n, 0.0f);
+            return;
+        }
+        asleep = false;
+        quietSamples = 0;
+    }
+    float loudestWrite = 0.0f;
+
     for (int s = 0; s < n; ++s)
     {
         smoothedDelay += (target - smoothedDelay) * cg;
@@ -71,22 +120,29 @@ void TempoDelay::process (float* left, float* right, int n, double bpm, int dela
         toneR = flushTiny (toneR + (tapR - toneR) * ct);
 
         const float inL = left[s], inR = right[s];
+        float intoL, intoR;
         if (pingPong)
         {
             // The mono input enters on the left; each pass crosses to the other side.
-            lineL.write (flushTiny ((inL + inR) * 0.5f + loopGain * toneR));
-            lineR.write (flushTiny (loopGain * toneL));
+            intoL = flushTiny ((inL + inR) * 0.5f + loopGain * toneR);
+            intoR = flushTiny (loopGain * toneL);
         }
         else
         {
-            lineL.write (flushTiny (inL + loopGain * toneL));
-            lineR.write (flushTiny (inR + loopGain * toneR));
+            intoL = flushTiny (inL + loopGain * toneL);
+            intoR = flushTiny (inR + loopGain * toneR);
         }
+        lineL.write (intoL);
+        lineR.write (intoR);
+        if (silentInput)
+            loudestWrite = std::max (loudestWrite, std::max (std::fabs (intoL), std::fabs (intoR)));
 
         // The bus carries the unfiltered taps: the first echo keeps its full brightness.
         left[s] = 1.1f * tapL;
         right[s] = 1.1f * tapR;
     }
+
+    noteTail (silentInput, loudestWrite, n);
 }
 
 bool TempoDelay::hasSubnormalState() const noexcept

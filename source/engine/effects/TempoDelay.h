@@ -32,12 +32,19 @@ public:
 
     float currentDelay() const noexcept { return smoothedDelay; }
     bool hasSubnormalState() const noexcept;
+    // True while the echoes rest: the input fell silent and the last repeats died away.
+    bool isAsleep() const noexcept { return asleep; }
 
 private:
+    void glideInSilence (float target, float cg, int n) noexcept;
+    void noteTail (bool silentInput, float loudestWrite, int n) noexcept;
+
     double sampleRate = 48000.0;
     DelayLine lineL, lineR;
     float smoothedDelay = 0.0f; // samples; 0 or less = not set yet
     float toneL = 0.0f, toneR = 0.0f;
+    bool asleep = false;
+    int quietSamples = 0; // samples since the input fell silent with both lines below tailSleepLevel
 };
 
 } // namespace tambrel
