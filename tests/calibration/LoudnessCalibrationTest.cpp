@@ -189,6 +189,7 @@ TEST (LoudnessCalibration, ParallelAndSequentialGiveIdenticalGains)
         kit[(size_t) i].exciter = (i * 5) % exciterCount;
         kit[(size_t) i].params[param::pitch] = 0.1f + 0.05f * (float) i;
         kit[(size_t) i].params[param::wires] = (i % 3 == 0) ? 0.6f : 0.0f;
+        kit[(size_t) i].params[param::feedback] = (i % 4 == 1) ? 0.45f : 0.0f; // the long renders too
     }
     auto sequential = kit;
     for (auto& v : sequential)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -136,84 +137,216 @@ int calibrationRenderLength (const VoiceSettings& voice) noexcept
     return std::min ((int) std::floor (48000.0 * l), 100800);
 }
 
-float renderCalibrationHit (CalibrationSetup& setup, const VoiceSettings& voice, float& peak)
+namespace
 {
-    peak = 0.0f;
-    double sum = 0.0;
-
-    VoiceHit hit;
-    hit.velocity = calibration::hitVelocity;
-    hit.strike = -1.0f;
-    hit.dead = false;
-    hit.moveCount = 0;
-
-    float* const buffer = setup.buffer.data();
-    const int length = (int) setup.buffer.size();
-
-    for (uint32_t k = 0; k < 2; ++k)
+    // One of the two standard hits of a measurement, weighed: the mean square of its
+    // loudest 50 ms and its largest unweighted sample.
+    struct HitLevel
     {
+        float meanSquare = 0.0f;
+        float peak = 0.0f;
+    };
+
+    HitLevel measureHit (std::vector<float>& buffer, double sampleRate, const VoiceSettings& voice, uint32_t k)
+    {
+        VoiceHit hit;
+        hit.velocity = calibration::hitVelocity;
+        hit.strike = -1.0f;
+        hit.dead = false;
+        hit.moveCount = 0;
+
         // Every hit starts from a freshly built engine with fixed seeds, so the measurement
         // depends on nothing but the settings.
         VoiceEngine engine;
-        engine.prepare (setup.sampleRate);
+        engine.prepare (sampleRate);
         engine.seedNoise ((int) k);
         engine.trigger (voice, hit);
 
-        std::fill (buffer, buffer + length, 0.0f);
+        float* const samples = buffer.data();
+        const int length = (int) buffer.size();
+        std::fill (samples, samples + length, 0.0f);
         for (int pos = 0; pos < length && engine.active; pos += renderRun)
-            engine.render (buffer + pos, std::min (renderRun, length - pos), nullptr);
+            engine.render (samples + pos, std::min (renderRun, length - pos), nullptr);
 
-        sum += 0.5 * (double) weighInPlace (buffer, length, setup.sampleRate, peak);
+        HitLevel level;
+        level.meanSquare = weighInPlace (samples, length, sampleRate, level.peak);
+        return level;
     }
 
-    return (float) std::sqrt (sum);
+    // The power mean of the two hits' loudest 50 ms, and the larger of their peaks.
+    float combineHits (const HitLevel& first, const HitLevel& second, float& peak) noexcept
+    {
+        double sum = 0.0;
+        sum += 0.5 * (double) first.meanSquare;
+        sum += 0.5 * (double) second.meanSquare;
+        peak = std::max (first.peak, second.peak);
+        return (float) std::sqrt (sum);
+    }
+
+    // Runs the jobs at the same time, the first on the calling thread. Should no thread be
+    // had, the caller runs the rest itself: the results are the same either way.
+    template <size_t count>
+    void runTogether (const std::array<std::function<void()>, count>& jobs)
+    {
+        std::array<std::thread, count> helpers;
+        std::array<bool, count> started {};
+        for (size_t j = 1; j < count; ++j)
+        {
+            try
+            {
+                helpers[j] = std::thread (jobs[j]);
+                started[j] = true;
+            }
+            catch (...)
+            {
+            }
+        }
+        jobs[0]();
+        for (size_t j = 1; j < count; ++j)
+        {
+            if (started[j])
+                helpers[j].join();
+            else
+                jobs[j]();
+        }
+    }
+
+    // A measurement is two hits; for one voice they render side by side, and the contact
+    // sound's measurement runs beside the body's first.
+    struct HitBuffers
+    {
+        explicit HitBuffers (int length)
+        {
+            for (auto& b : buffers)
+                b.assign ((size_t) length, 0.0f);
+        }
+
+        float measure (const VoiceSettings& voice, float& peak)
+        {
+            HitLevel first, second;
+            runTogether<2> ({ [&] { first = measureHit (buffers[0], calibration::sampleRate, voice, 0); },
+                              [&] { second = measureHit (buffers[1], calibration::sampleRate, voice, 1); } });
+            return combineHits (first, second, peak);
+        }
+
+        float measureTwo (const VoiceSettings& a, float& peakA, const VoiceSettings& b, float& peakB, float& loudnessB)
+        {
+            HitLevel levels[4];
+            runTogether<4> ({ [&] { levels[0] = measureHit (buffers[0], calibration::sampleRate, a, 0); },
+                              [&] { levels[1] = measureHit (buffers[1], calibration::sampleRate, a, 1); },
+                              [&] { levels[2] = measureHit (buffers[2], calibration::sampleRate, b, 0); },
+                              [&] { levels[3] = measureHit (buffers[3], calibration::sampleRate, b, 1); } });
+            loudnessB = combineHits (levels[2], levels[3], peakB);
+            return combineHits (levels[0], levels[1], peakA);
+        }
+
+        std::array<std::vector<float>, 4> buffers;
+    };
+
+    void bringBodyToTarget (VoiceSettings& w, float loudness) noexcept
+    {
+        w.calibration[0] = clampGain ((double) calibration::targetLoudness * w.calibration[0] / loudness, 0.00001, 1000000.0);
+    }
+
+    float contactGainFor (float contactLoudness) noexcept
+    {
+        return measurable (contactLoudness) && contactLoudness > silenceLevel
+                 ? clampGain ((double) calibration::targetLoudness / contactLoudness, 0.00001, 1000000.0)
+                 : 0.0f;
+    }
+
+    // Body alone: no contact sound.
+    VoiceSettings bodyOnly (const VoiceSettings& voice)
+    {
+        VoiceSettings w = voice;
+        w.calibration = { 1.0f, 0.0f, 1.0f };
+        return w;
+    }
+
+    // Contact sound alone, at full click and without wires, so it is brought to the same
+    // loudness as the body before the voice's own click scales it.
+    VoiceSettings contactOnly (const VoiceSettings& voice)
+    {
+        VoiceSettings c = voice;
+        c.params[param::wires] = 0.0f;
+        c.params[param::click] = 1.0f;
+        c.calibration = { 0.0f, 1.0f, 1.0f };
+        return c;
+    }
+
+    // The whole voice: loudness to the target, the peak kept under the ceiling. Two
+    // passes; measure gives the loudness and the peak of a hit pair.
+    template <typename Measure>
+    void bringVoiceToTarget (VoiceSettings& w, Measure&& measure)
+    {
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            float peak = 0.0f;
+            const float L = measure (w, peak);
+            if (! measurable (L))
+                break;
+            const double R = peak < silenceLevel ? (double) calibration::peakCeiling / silenceLevel
+                                                 : (double) calibration::peakCeiling / peak;
+            w.calibration[2] = clampGain ((double) w.calibration[2] * std::min (R, (double) calibration::targetLoudness / L),
+                                          0.0001, 10000.0);
+        }
+    }
+
+    // One voice on one thread, for when many voices share the cores.
+    void calibrateVoiceAlone (VoiceSettings& voice)
+    {
+        CalibrationSetup setup;
+        setup.buffer.assign ((size_t) calibrationRenderLength (voice), 0.0f);
+        const auto measure = [&] (const VoiceSettings& v, float& peak) { return renderCalibrationHit (setup, v, peak); };
+
+        // Two body passes, because the body's feedback and its noises (wires, rivets,
+        // sizzle) do not scale linearly with the gain.
+        VoiceSettings w = bodyOnly (voice);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            float peak = 0.0f;
+            const float L = measure (w, peak);
+            if (! measurable (L))
+                break;
+            bringBodyToTarget (w, L);
+        }
+
+        float peak = 0.0f;
+        const float contactGain = contactGainFor (measure (contactOnly (voice), peak));
+
+        w.calibration = { w.calibration[0], contactGain, 1.0f };
+        bringVoiceToTarget (w, measure);
+        voice.calibration = w.calibration;
+    }
+}
+
+float renderCalibrationHit (CalibrationSetup& setup, const VoiceSettings& voice, float& peak)
+{
+    const HitLevel first = measureHit (setup.buffer, setup.sampleRate, voice, 0);
+    const HitLevel second = measureHit (setup.buffer, setup.sampleRate, voice, 1);
+    return combineHits (first, second, peak);
 }
 
 void calibrateVoice (VoiceSettings& voice)
 {
-    using namespace calibration;
+    // The same measurements as calibrateVoiceAlone, in the same order of use, but with
+    // the independent hits rendered at once: the gains are bit-identical, the wait on the
+    // message thread after a knob edit about a third.
+    HitBuffers hits (calibrationRenderLength (voice));
 
-    CalibrationSetup setup;
-    setup.buffer.assign ((size_t) calibrationRenderLength (voice), 0.0f);
-    float peak = 0.0f;
-
-    // Body alone: no contact sound. Two passes, because the body's feedback and its
-    // noises (wires, rivets, sizzle) do not scale linearly with the gain.
-    VoiceSettings w = voice;
-    w.calibration = { 1.0f, 0.0f, 1.0f };
-    for (int pass = 0; pass < 2; ++pass)
+    VoiceSettings w = bodyOnly (voice);
+    float peak = 0.0f, contactPeak = 0.0f, contactLoudness = 0.0f;
+    const float firstBody = hits.measureTwo (w, peak, contactOnly (voice), contactPeak, contactLoudness);
+    if (measurable (firstBody))
     {
-        const float L = renderCalibrationHit (setup, w, peak);
-        if (! measurable (L))
-            break;
-        w.calibration[0] = clampGain ((double) targetLoudness * w.calibration[0] / L, 0.00001, 1000000.0);
-    }
-    const float bodyGain = w.calibration[0];
-
-    // Contact sound alone, at full click and without wires, so it is brought to the same
-    // loudness as the body before the voice's own click scales it.
-    VoiceSettings c = w;
-    c.params[param::wires] = 0.0f;
-    c.params[param::click] = 1.0f;
-    c.calibration = { 0.0f, 1.0f, 1.0f };
-    const float contactLoudness = renderCalibrationHit (setup, c, peak);
-    const float contactGain = measurable (contactLoudness) && contactLoudness > silenceLevel
-                                ? clampGain ((double) targetLoudness / contactLoudness, 0.00001, 1000000.0)
-                                : 0.0f;
-
-    // The whole voice: loudness to the target, the peak kept under the ceiling.
-    w.calibration = { bodyGain, contactGain, 1.0f };
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        const float L = renderCalibrationHit (setup, w, peak);
-        if (! measurable (L))
-            break;
-        const double R = peak < silenceLevel ? (double) peakCeiling / silenceLevel
-                                             : (double) peakCeiling / peak;
-        w.calibration[2] = clampGain ((double) w.calibration[2] * std::min (R, (double) targetLoudness / L),
-                                      0.0001, 10000.0);
+        bringBodyToTarget (w, firstBody);
+        const float secondBody = hits.measure (w, peak);
+        if (measurable (secondBody))
+            bringBodyToTarget (w, secondBody);
     }
 
+    w.calibration = { w.calibration[0], contactGainFor (contactLoudness), 1.0f };
+    bringVoiceToTarget (w, [&] (const VoiceSettings& v, float& p) { return hits.measure (v, p); });
     voice.calibration = w.calibration;
 }
 
@@ -221,12 +354,17 @@ void calibrateVoices (VoiceSettings* const* voices, int count)
 {
     if (count <= 0)
         return;
+    if (count == 1)
+    {
+        calibrateVoice (*voices[0]);
+        return;
+    }
 
     std::atomic<int> next { 0 };
     auto work = [&]
     {
         for (int i = next.fetch_add (1); i < count; i = next.fetch_add (1))
-            calibrateVoice (*voices[i]);
+            calibrateVoiceAlone (*voices[i]);
     };
 
     // The caller's thread works too; helpers only share the queue of voice indices.
