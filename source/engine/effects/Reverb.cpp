@@ -53,6 +53,37 @@ float mirror (int index, float roomLength, float source) noexcept
     return (index % 2 == 0) ? float (index) * roomLength + source
                             : float (index + 1) * roomLength - source;
 }
+// One fixed tap's reading for each of the c samples just written, exactly as readFixedTap
+// reads it right after each write: a plain run over the buffer where no wrap falls inside.
+void readChunkTap (const DelayLine& line, int writeBefore, FixedTap tap, float* readings, int c) noexcept
+{
+    const int size = line.size();
+    int first = writeBefore + 1 - tap.back;
+    if (first < 0)
+        first += size;
+    if (first >= size)
+        first -= size;
+    const float* const buffer = line.buffer.data();
+    const float weight = tap.weightNext;
+
+    if (first + c < size)
+    {
+        const float* const at = buffer + first;
+        for (int s = 0; s < c; ++s)
+            readings[s] = at[s] + (at[s + 1] - at[s]) * weight;
+        return;
+    }
+
+    for (int s = 0; s < c; ++s)
+    {
+        int i = first + s;
+        if (i >= size)
+            i -= size;
+        const int next = i + 1 < size ? i + 1 : 0;
+        const float a = buffer[i];
+        readings[s] = a + (buffer[next] - a) * weight;
+    }
+}
 } // namespace
 
 void Reverb::prepare (double fs)
@@ -232,82 +263,117 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
     for (int m = 0; m < 8; ++m)
         lineTaps[m] = makeFixedTap (lineDelay[m]);
 
-    for (int s = 0; s < n; ++s)
-    {
-        const float x = (left[s] + right[s]) * 0.5f;
-        inputLowState = flushTiny ((inputLowState - x) * inputLowCoef + x);
-        preDelay.write (x - inputLowState);
-        if (silentInput)
-            loudestWrite = std::max (loudestWrite, std::fabs (x - inputLowState));
+    // The pre-delay is written a chunk at a time and the early taps then read the whole
+    // chunk tap by tap, which vectorises; each sample's sum still adds its taps in order.
+    // A chunk stays short enough that its writes never reach a slot a tap still reads.
+    int longestBack = plateTap.back;
+    for (int mic = 0; mic < 2; ++mic)
+        for (int t = 0; t < tapCount[mic]; ++t)
+            longestBack = std::max (longestBack, earlyTaps[mic][t].back);
+    const int chunk = std::clamp (preDelay.size() - longestBack, 1, maxChunk);
 
-        float eL, eR;
+    for (int chunkStart = 0; chunkStart < n; chunkStart += chunk)
+    {
+        const int c = std::min (chunk, n - chunkStart);
+        float* const chunkLeft = left + chunkStart;
+        float* const chunkRight = right + chunkStart;
+
+        const int writeBefore = preDelay.writeIndex;
+        for (int s = 0; s < c; ++s)
+        {
+            const float x = (chunkLeft[s] + chunkRight[s]) * 0.5f;
+            inputLowState = flushTiny ((inputLowState - x) * inputLowCoef + x);
+            preDelay.write (x - inputLowState);
+            if (silentInput)
+                loudestWrite = std::max (loudestWrite, std::fabs (x - inputLowState));
+        }
+
+        float early[2][maxChunk];
+        float readings[maxChunk];
         if (plate)
         {
-            eL = eR = 0.7f * readFixedTap (preDelay, plateTap);
+            readChunkTap (preDelay, writeBefore, plateTap, readings, c);
+            for (int s = 0; s < c; ++s)
+                early[0][s] = 0.7f * readings[s];
         }
         else
         {
-            float sums[2];
             for (int mic = 0; mic < 2; ++mic)
             {
-                float sum = 0.0f;
+                std::fill_n (early[mic], c, 0.0f);
                 for (int t = 0; t < tapCount[mic]; ++t)
-                    sum += readFixedTap (preDelay, earlyTaps[mic][t]) * taps[mic][t].gain;
-                sums[mic] = sum;
-            }
-            earlyState[0] = flushTiny ((earlyState[0] - sums[0]) * ce + sums[0]);
-            earlyState[1] = flushTiny ((earlyState[1] - sums[1]) * ce + sums[1]);
-            eL = earlyState[0];
-            eR = earlyState[1];
-        }
-
-        // Four all-pass diffusers smear the early sound into a dense onset for the tail.
-        float u = (eL + eR) * 0.5f;
-        for (int d = 0; d < 4; ++d)
-        {
-            const float v = readFixedTap (diffusers[d], diffuserTaps[d]);
-            const float w = flushTiny (u + diffusion * v);
-            diffusers[d].write (w);
-            if (silentInput)
-                loudestWrite = std::max (loudestWrite, std::fabs (w));
-            u = v - diffusion * w;
-        }
-        u = flushTiny (u);
-
-        float f[8];
-        for (int m = 0; m < 8; ++m)
-        {
-            const float read = g[m] * readFixedTap (lines[m], lineTaps[m]);
-            dampState[m] = flushTiny (dampState[m] + (read - dampState[m]) * cd);
-            f[m] = dampState[m];
-        }
-
-        // Unnormalised 8 x 8 Hadamard mix: every line feeds every other one.
-        float h[8] = { f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7] };
-        for (int stride = 1; stride < 8; stride *= 2)
-            for (int base = 0; base < 8; base += 2 * stride)
-                for (int k = base; k < base + stride; ++k)
                 {
-                    const float a = h[k], b = h[k + stride];
-                    h[k] = a + b;
-                    h[k + stride] = a - b;
+                    readChunkTap (preDelay, writeBefore, earlyTaps[mic][t], readings, c);
+                    const float gain = taps[mic][t].gain;
+                    for (int s = 0; s < c; ++s)
+                        early[mic][s] += readings[s] * gain;
                 }
-
-        // The input enters with alternating signs so it excites the network's modes evenly.
-        for (int m = 0; m < 8; m += 2)
-        {
-            const float even = h[m] * hadamardNorm - 0.5f * u;
-            const float odd = h[m + 1] * hadamardNorm + 0.5f * u;
-            lines[m].write (even);
-            lines[m + 1].write (odd);
-            if (silentInput)
-                loudestWrite = std::max (loudestWrite, std::max (std::fabs (even), std::fabs (odd)));
+            }
         }
 
-        const float tailL = (f[0] + f[1] - f[2] + f[3] - f[4] + f[5] + f[6] - f[7]) * hadamardNorm * tailGain;
-        const float tailR = (f[0] - f[1] + f[2] + f[3] + f[4] - f[5] + f[6] - f[7]) * hadamardNorm * tailGain;
-        left[s] = tailL + eL * earlyGain;
-        right[s] = tailR + eR * earlyGain;
+        for (int s = 0; s < c; ++s)
+        {
+            float eL, eR;
+            if (plate)
+            {
+                eL = eR = early[0][s];
+            }
+            else
+            {
+                earlyState[0] = flushTiny ((earlyState[0] - early[0][s]) * ce + early[0][s]);
+                earlyState[1] = flushTiny ((earlyState[1] - early[1][s]) * ce + early[1][s]);
+                eL = earlyState[0];
+                eR = earlyState[1];
+            }
+
+            // Four all-pass diffusers smear the early sound into a dense onset for the tail.
+            float u = (eL + eR) * 0.5f;
+            for (int d = 0; d < 4; ++d)
+            {
+                const float v = readFixedTap (diffusers[d], diffuserTaps[d]);
+                const float w = flushTiny (u + diffusion * v);
+                diffusers[d].write (w);
+                if (silentInput)
+                    loudestWrite = std::max (loudestWrite, std::fabs (w));
+                u = v - diffusion * w;
+            }
+            u = flushTiny (u);
+
+            float f[8];
+            for (int m = 0; m < 8; ++m)
+            {
+                const float read = g[m] * readFixedTap (lines[m], lineTaps[m]);
+                dampState[m] = flushTiny (dampState[m] + (read - dampState[m]) * cd);
+                f[m] = dampState[m];
+            }
+
+            // Unnormalised 8 x 8 Hadamard mix: every line feeds every other one.
+            float h[8] = { f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7] };
+            for (int stride = 1; stride < 8; stride *= 2)
+                for (int base = 0; base < 8; base += 2 * stride)
+                    for (int k = base; k < base + stride; ++k)
+                    {
+                        const float a = h[k], b = h[k + stride];
+                        h[k] = a + b;
+                        h[k + stride] = a - b;
+                    }
+
+            // The input enters with alternating signs so it excites the network's modes evenly.
+            for (int m = 0; m < 8; m += 2)
+            {
+                const float even = h[m] * hadamardNorm - 0.5f * u;
+                const float odd = h[m + 1] * hadamardNorm + 0.5f * u;
+                lines[m].write (even);
+                lines[m + 1].write (odd);
+                if (silentInput)
+                    loudestWrite = std::max (loudestWrite, std::max (std::fabs (even), std::fabs (odd)));
+            }
+
+            const float tailL = (f[0] + f[1] - f[2] + f[3] - f[4] + f[5] + f[6] - f[7]) * hadamardNorm * tailGain;
+            const float tailR = (f[0] - f[1] + f[2] + f[3] + f[4] - f[5] + f[6] - f[7]) * hadamardNorm * tailGain;
+            chunkLeft[s] = tailL + eL * earlyGain;
+            chunkRight[s] = tailR + eR * earlyGain;
+        }
     }
 
     noteTail (silentInput, loudestWrite, n);

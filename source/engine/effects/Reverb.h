@@ -19,6 +19,7 @@ class Reverb
 {
 public:
     static constexpr int maxTaps = 32;
+    static constexpr int maxChunk = 256; // samples whose early reflections are read together
 
     // Sizes every line for fs (allocates) and resets. Call with plate set as wanted.
     void prepare (double fs);
