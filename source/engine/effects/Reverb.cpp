@@ -53,12 +53,13 @@ float mirror (int index, float roomLength, float source) noexcept
     return (index % 2 == 0) ? float (index) * roomLength + source
                             : float (index + 1) * roomLength - source;
 }
-// One fixed tap's reading for each of the c samples just written, exactly as readFixedTap
-// reads it right after each write: a plain run over the buffer where no wrap falls inside.
-void readChunkTap (const DelayLine& line, int writeBefore, FixedTap tap, float* readings, int c) noexcept
+// One fixed tap's reading for each of c samples, exactly as readFixedTap reads it when the
+// line's write position is firstWrite at the first sample and moves on by one per sample:
+// a plain run over the buffer where no wrap falls inside.
+void readChunkTap (const DelayLine& line, int firstWrite, FixedTap tap, float* readings, int c) noexcept
 {
     const int size = line.size();
-    int first = writeBefore + 1 - tap.back;
+    int first = firstWrite - tap.back;
     if (first < 0)
         first += size;
     if (first >= size)
@@ -270,7 +271,14 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
     for (int mic = 0; mic < 2; ++mic)
         for (int t = 0; t < tapCount[mic]; ++t)
             longestBack = std::max (longestBack, earlyTaps[mic][t].back);
-    const int chunk = std::clamp (preDelay.size() - longestBack, 1, maxChunk);
+    // The diffusers and the network lines are read for the whole chunk before it writes
+    // them, so a chunk is also shorter than their shortest delay.
+    int shortestBack = maxChunk + 1;
+    for (const auto& tap : diffuserTaps)
+        shortestBack = std::min (shortestBack, tap.back);
+    for (const auto& tap : lineTaps)
+        shortestBack = std::min (shortestBack, tap.back);
+    const int chunk = std::max (1, std::min ({ preDelay.size() - longestBack, shortestBack - 1, maxChunk }));
 
     for (int chunkStart = 0; chunkStart < n; chunkStart += chunk)
     {
@@ -292,7 +300,7 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
         float readings[maxChunk];
         if (plate)
         {
-            readChunkTap (preDelay, writeBefore, plateTap, readings, c);
+            readChunkTap (preDelay, writeBefore + 1, plateTap, readings, c);
             for (int s = 0; s < c; ++s)
                 early[0][s] = 0.7f * readings[s];
         }
@@ -303,13 +311,20 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
                 std::fill_n (early[mic], c, 0.0f);
                 for (int t = 0; t < tapCount[mic]; ++t)
                 {
-                    readChunkTap (preDelay, writeBefore, earlyTaps[mic][t], readings, c);
+                    readChunkTap (preDelay, writeBefore + 1, earlyTaps[mic][t], readings, c);
                     const float gain = taps[mic][t].gain;
                     for (int s = 0; s < c; ++s)
                         early[mic][s] += readings[s] * gain;
                 }
             }
         }
+
+        float diffuserReadings[4][maxChunk];
+        for (int d = 0; d < 4; ++d)
+            readChunkTap (diffusers[d], diffusers[d].writeIndex, diffuserTaps[d], diffuserReadings[d], c);
+        float lineReadings[8][maxChunk];
+        for (int m = 0; m < 8; ++m)
+            readChunkTap (lines[m], lines[m].writeIndex, lineTaps[m], lineReadings[m], c);
 
         for (int s = 0; s < c; ++s)
         {
@@ -330,7 +345,7 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
             float u = (eL + eR) * 0.5f;
             for (int d = 0; d < 4; ++d)
             {
-                const float v = readFixedTap (diffusers[d], diffuserTaps[d]);
+                const float v = diffuserReadings[d][s];
                 const float w = flushTiny (u + diffusion * v);
                 diffusers[d].write (w);
                 if (silentInput)
@@ -342,7 +357,7 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
             float f[8];
             for (int m = 0; m < 8; ++m)
             {
-                const float read = g[m] * readFixedTap (lines[m], lineTaps[m]);
+                const float read = g[m] * lineReadings[m][s];
                 dampState[m] = flushTiny (dampState[m] + (read - dampState[m]) * cd);
                 f[m] = dampState[m];
             }
