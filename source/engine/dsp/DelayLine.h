@@ -31,6 +31,20 @@ struct DelayLine
             writeIndex = 0;
     }
 
+    // The same as writing the samples one by one.
+    void writeBlock (const float* samples, int count) noexcept
+    {
+        for (int done = 0; done < count;)
+        {
+            const int run = std::min (count - done, size() - writeIndex);
+            std::copy_n (samples + done, run, buffer.begin() + writeIndex);
+            writeIndex += run;
+            if (writeIndex >= size())
+                writeIndex = 0;
+            done += run;
+        }
+    }
+
     int size() const noexcept { return int (buffer.size()); }
 };
 

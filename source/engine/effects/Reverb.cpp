@@ -53,6 +53,14 @@ float mirror (int index, float roomLength, float source) noexcept
     return (index % 2 == 0) ? float (index) * roomLength + source
                             : float (index + 1) * roomLength - source;
 }
+float loudestOf (const float* samples, int c) noexcept
+{
+    float loudest = 0.0f;
+    for (int s = 0; s < c; ++s)
+        loudest = std::max (loudest, std::fabs (samples[s]));
+    return loudest;
+}
+
 // One fixed tap's reading for each of c samples, exactly as readFixedTap reads it when the
 // line's write position is firstWrite at the first sample and moves on by one per sample:
 // a plain run over the buffer where no wrap falls inside.
@@ -326,6 +334,9 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
         for (int m = 0; m < 8; ++m)
             readChunkTap (lines[m], lines[m].writeIndex, lineTaps[m], lineReadings[m], c);
 
+        float diffuserWrites[4][maxChunk];
+        float lineWrites[8][maxChunk];
+
         for (int s = 0; s < c; ++s)
         {
             float eL, eR;
@@ -347,9 +358,7 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
             {
                 const float v = diffuserReadings[d][s];
                 const float w = flushTiny (u + diffusion * v);
-                diffusers[d].write (w);
-                if (silentInput)
-                    loudestWrite = std::max (loudestWrite, std::fabs (w));
+                diffuserWrites[d][s] = w;
                 u = v - diffusion * w;
             }
             u = flushTiny (u);
@@ -376,18 +385,27 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
             // The input enters with alternating signs so it excites the network's modes evenly.
             for (int m = 0; m < 8; m += 2)
             {
-                const float even = h[m] * hadamardNorm - 0.5f * u;
-                const float odd = h[m + 1] * hadamardNorm + 0.5f * u;
-                lines[m].write (even);
-                lines[m + 1].write (odd);
-                if (silentInput)
-                    loudestWrite = std::max (loudestWrite, std::max (std::fabs (even), std::fabs (odd)));
+                lineWrites[m][s] = h[m] * hadamardNorm - 0.5f * u;
+                lineWrites[m + 1][s] = h[m + 1] * hadamardNorm + 0.5f * u;
             }
 
             const float tailL = (f[0] + f[1] - f[2] + f[3] - f[4] + f[5] + f[6] - f[7]) * hadamardNorm * tailGain;
             const float tailR = (f[0] - f[1] + f[2] + f[3] + f[4] - f[5] + f[6] - f[7]) * hadamardNorm * tailGain;
             chunkLeft[s] = tailL + eL * earlyGain;
             chunkRight[s] = tailR + eR * earlyGain;
+        }
+
+        // Nothing written in this chunk is read before the chunk ends.
+        for (int d = 0; d < 4; ++d)
+            diffusers[d].writeBlock (diffuserWrites[d], c);
+        for (int m = 0; m < 8; ++m)
+            lines[m].writeBlock (lineWrites[m], c);
+        if (silentInput)
+        {
+            for (const auto& written : diffuserWrites)
+                loudestWrite = std::max (loudestWrite, loudestOf (written, c));
+            for (const auto& written : lineWrites)
+                loudestWrite = std::max (loudestWrite, loudestOf (written, c));
         }
     }
 
