@@ -65,7 +65,8 @@ void BM_CalibrateAllVoices_MixedKit (benchmark::State& state)
 }
 BENCHMARK (BM_CalibrateAllVoices_MixedKit)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 
-// One long voice on one thread: the floor of the parallel figure.
+// One long voice, as the timer recalibrates it after a knob edit: its independent hits
+// render side by side, so the wall time is about four hit renders.
 void BM_CalibrateVoice_LongBell (benchmark::State& state)
 {
     for (auto _ : state)

@@ -14,7 +14,8 @@ struct ReverbTap
 // A stereo send reverb. In room mode it models a rectangular room heard through a
 // spaced pair of microphones: early reflections from the room's mirror-image sources,
 // then a diffuse tail from an eight-line feedback delay network. In plate mode the
-// early reflections give way to a short pre-delay into the same tail.
+// early reflections give way to a short pre-delay into the same tail. Once its input is
+// silent and its tail has died away it rests, costing nothing until sound reaches it again.
 class Reverb
 {
 public:
