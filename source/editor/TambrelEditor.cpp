@@ -1,6 +1,8 @@
 #include "editor/TambrelEditor.h"
 
 #include "editor/EditorCanvas.h"
+#include "editor/files/PresetMenu.h"
+#include "editor/files/SetFileActions.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
 #include "editor/transport/PlayingMoves.h"
@@ -186,6 +188,8 @@ TambrelEditor::TambrelEditor (TambrelProcessor& p)
     const auto size = initialEditorSize (userAreaHeight);
     setSize (size.x, size.y);
 
+    fileDialogs = std::make_unique<FrameworkSetFileDialogs> (*this, fileChooser);
+
     syncFromModel();
     startTimer (33);
 }
@@ -341,6 +345,36 @@ void TambrelEditor::editPattern (std::function<void (Pattern&)> change)
     editSong ([&] (Song& song) { change (song.patterns[(size_t) editedPatternIndex()]); });
     gridView.repaint();
     patternButtons.repaint();
+}
+
+juce::PopupMenu TambrelEditor::presetMenu()
+{
+    const juce::Component::SafePointer<TambrelEditor> self (this);
+    return buildPresetMenu (
+        *this, processor, [self] { if (self != nullptr) self->openSetFile(); },
+        [self] { if (self != nullptr) self->saveSetFile(); });
+}
+
+void TambrelEditor::showPresetMenu()
+{
+    auto menu = presetMenu();
+    menu.setLookAndFeel (&look);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton));
+}
+
+void TambrelEditor::openSetFile()
+{
+    tambrel::openSetFile (*this, processor, *fileDialogs);
+}
+
+void TambrelEditor::saveSetFile()
+{
+    tambrel::saveSetFile (*this, processor, *fileDialogs);
+}
+
+void TambrelEditor::useFileDialogs (std::unique_ptr<SetFileDialogs> dialogs)
+{
+    fileDialogs = std::move (dialogs);
 }
 
 void TambrelEditor::playClicked()

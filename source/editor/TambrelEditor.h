@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/files/SetFileDialogs.h"
 #include "editor/grid/GridView.h"
 #include "editor/look/EditorBackground.h"
 #include "editor/look/LookAndFeel.h"
@@ -56,12 +57,20 @@ public:
     // How often the static background was drawn: once per size, page or display scale.
     int getBackgroundBuildCount() const noexcept { return backgroundBuilds; }
 
+    // The preset button's menu as data, and the set-file actions of its last two items. The
+    // actions ask through the file dialogs: the framework's, unless something (a test) put
+    // other ones in their place.
+    juce::PopupMenu presetMenu();
+    void openSetFile();
+    void saveSetFile();
+    void useFileDialogs (std::unique_ptr<SetFileDialogs>);
+
 private:
     void setupKnob (juce::Slider&, const juce::String& name, const juce::String& suffix, double min, double max,
                     double interval, double defaultValue);
 
     // The controls' actions.
-    void showPresetMenu() {}
+    void showPresetMenu();
     void playClicked();
     void patternModeClicked();
     void songModeClicked();
@@ -137,6 +146,7 @@ private:
     juce::String lcdModeText, lcdPlayText, lcdTempoText;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<SetFileDialogs> fileDialogs; // before the chooser it fills goes away
     int shownSongGeneration = -1;
     bool hostTempoShown = false; // the tempo control showed the host's tempo at the last tick
     Pattern patternClipboard;

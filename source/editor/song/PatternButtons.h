@@ -9,17 +9,29 @@ namespace tambrel
 
 class TambrelProcessor;
 
-// The sixteen pattern selectors, drawn and hit-tested as one component.
+// The sixteen pattern selectors, drawn and hit-tested as one component. A click makes a
+// pattern the edited one and, in pattern mode, the next one to play. The edited pattern glows
+// brightest, the playing one less, and the queued one blinks until the playing one ends.
 class PatternButtons : public juce::Component
 {
 public:
-    explicit PatternButtons (TambrelProcessor& p) : processor (p) {}
+    explicit PatternButtons (TambrelProcessor&);
+    ~PatternButtons() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    // The button of pattern i (0..15) in this component's pixels.
+    juce::Rectangle<int> buttonBounds (int i) const;
+
+    // The pattern whose button holds the point, or -1 in a gap or outside.
+    int buttonAt (juce::Point<int>) const;
 
     std::function<void()> onChange; // after a click picked a pattern
-    int blinkCounter = 0;           // editor timer ticks, for the queued pattern's blinking
+    int blinkCounter = 0;            // advanced by the editor's timer; the queued pattern blinks with it
 
 private:
-    [[maybe_unused]] TambrelProcessor& processor;
+    TambrelProcessor& processor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternButtons)
 };

@@ -1,0 +1,103 @@
+#include "editor/files/SetFiles.h"
+
+#include "model/setfile/SongXml.h"
+
+#include <cstring>
+
+namespace tambrel
+{
+
+namespace
+{
+bool startsWithUtf8Mark (const char* data, size_t size) noexcept
+{
+    return size >= 3 && (uint8_t) data[0] == 0xef && (uint8_t) data[1] == 0xbb && (uint8_t) data[2] == 0xbf;
+}
+
+// Names Windows keeps for devices, whatever extension follows them.
+bool isDeviceName (const juce::String& name)
+{
+    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        return true;
+    return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT"))
+        && stem.getLastCharacter() >= '1' && stem.getLastCharacter() <= '9';
+}
+} // namespace
+
+SongPtr readSetFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxSetFileBytes)
+        return {};
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+
+    // One byte over the cap tells a file that grew, or a device that reports no size.
+    juce::MemoryBlock bytes;
+    if ((juce::int64) in.readIntoMemoryBlock (bytes, maxSetFileBytes + 1) > maxSetFileBytes)
+        return {};
+
+    auto* data = static_cast<const char*> (bytes.getData());
+    size_t size = bytes.getSize();
+
+    // Text editors on Windows like to start UTF-8 with a byte-order mark.
+    if (startsWithUtf8Mark (data, size))
+    {
+        data += 3;
+        size -= 3;
+    }
+
+    // A set file is UTF-8 text; a zero byte or a broken sequence says it is something else.
+    if (size == 0 || std::memchr (data, 0, size) != nullptr
+        || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+        return {};
+
+    const auto tree = parseSongXmlText (juce::String::fromUTF8 (data, (int) size));
+    if (tree == nullptr)
+        return {};
+
+    SongPtr song (new Song());
+    if (! readSongXml (*tree, *song))
+        return {};
+    return song;
+}
+
+bool writeSetFile (const juce::XmlElement& tree, const juce::File& file)
+{
+    // The writer replaces its target from a temporary file, and would remove an empty folder
+    // in the way to do it.
+    if (file.isDirectory())
+        return false;
+    return tree.writeTo (file);
+}
+
+juce::File withSetFileExtension (const juce::File& file)
+{
+    return file.hasFileExtension (setFileExtension) ? file : file.withFileExtension (setFileExtension);
+}
+
+juce::String setFileNameFor (const juce::String& kitName)
+{
+    juce::String printable;
+    for (auto p = kitName.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c >= 0x20 && c != 0x7f)
+            printable += juce::String::charToString (c);
+    }
+
+    // Windows drops trailing dots and spaces, which would turn "..", for one, into nothing.
+    auto name = juce::File::createLegalFileName (printable).trim();
+    while (name.endsWithChar ('.') || name.endsWithChar (' '))
+        name = name.dropLastCharacters (1);
+
+    if (name.isEmpty())
+        return Kit().name;
+    if (isDeviceName (name))
+        return name + "_";
+    return name;
+}
+
+} // namespace tambrel
