@@ -1,0 +1,43 @@
+// How long the message thread is held when the preset menu loads something: a factory set
+// whole (the new document, the recalibration of its sixteen voices and the publication), or
+// only its kit. Goal: under 150 ms for each factory set.
+
+#include "engine/plugin/TambrelProcessor.h"
+#include "model/factory/FactorySets.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+using namespace tambrel;
+
+TambrelProcessor& sharedProcessor()
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static TambrelProcessor processor;
+    return processor;
+}
+
+void BM_LoadFactorySet (benchmark::State& state)
+{
+    auto& processor = sharedProcessor();
+    const int set = (int) state.range (0);
+    for (auto _ : state)
+        processor.loadFactorySet (set);
+    state.SetLabel (factorySets[set].name);
+}
+
+void BM_LoadFactoryKitOnly (benchmark::State& state)
+{
+    auto& processor = sharedProcessor();
+    const int set = (int) state.range (0);
+    for (auto _ : state)
+        processor.loadFactoryKitOnly (set);
+    state.SetLabel (factorySets[set].name);
+}
+
+} // namespace
+
+BENCHMARK (BM_LoadFactorySet)->DenseRange (0, numFactorySets - 1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LoadFactoryKitOnly)->DenseRange (0, numFactorySets - 1)->Unit (benchmark::kMillisecond);
