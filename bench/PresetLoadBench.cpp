@@ -19,25 +19,20 @@ TambrelProcessor& sharedProcessor()
     return processor;
 }
 
-void BM_LoadFactorySet (benchmark::State& state)
+// One load as the menu item makes it, on the calling (message) thread.
+template <void (TambrelProcessor::*load) (int)>
+void BM_Load (benchmark::State& state)
 {
     auto& processor = sharedProcessor();
     const int set = (int) state.range (0);
     for (auto _ : state)
-        processor.loadFactorySet (set);
-    state.SetLabel (factorySets[set].name);
-}
-
-void BM_LoadFactoryKitOnly (benchmark::State& state)
-{
-    auto& processor = sharedProcessor();
-    const int set = (int) state.range (0);
-    for (auto _ : state)
-        processor.loadFactoryKitOnly (set);
+        (processor.*load) (set);
     state.SetLabel (factorySets[set].name);
 }
 
 } // namespace
 
-BENCHMARK (BM_LoadFactorySet)->DenseRange (0, numFactorySets - 1)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_LoadFactoryKitOnly)->DenseRange (0, numFactorySets - 1)->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (BM_Load, &TambrelProcessor::loadFactorySet)
+    ->Name ("BM_LoadFactorySet")->DenseRange (0, numFactorySets - 1)->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (BM_Load, &TambrelProcessor::loadFactoryKitOnly)
+    ->Name ("BM_LoadFactoryKitOnly")->DenseRange (0, numFactorySets - 1)->Unit (benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "editor/EditorRig.h"
 
 #include "editor/EditorCanvas.h"
+#include "model/setfile/SongXml.h"
 
 namespace juce
 {
@@ -243,6 +244,16 @@ const MenuEntry* findEntry (const std::vector<MenuEntry>& entries, const juce::S
         if (entry.path == path)
             return &entry;
     return nullptr;
+}
+
+::testing::AssertionResult sameDocument (const Song& actual, const Song& expected)
+{
+    const auto a = writeSongXml (actual), e = writeSongXml (expected);
+    if (a->isEquivalentTo (e.get(), false))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the documents differ:\n"
+                                         << a->toString().substring (0, 400) << "\n---\n"
+                                         << e->toString().substring (0, 400);
 }
 
 ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance)

@@ -28,6 +28,7 @@
 //
 //   The document, read under the model lock:
 //   const double tempo = rig.readSong ([] (const Song& s) { return s.tempo; });
+//   EXPECT_TRUE (sameDocument (rig.readSong ([] (const Song& s) { return s; }), expected));
 //
 //   Pictures: rig.snapshot() renders the editor (rig.snapshot (2.0f) as on a 2x display);
 //   rig.savePicture ("grid-1280", image) writes <build>/tests/editor-pictures/grid-1280.png;
@@ -131,6 +132,10 @@ struct MenuEntry
 
 std::vector<MenuEntry> menuEntries (const juce::PopupMenu&);
 const MenuEntry* findEntry (const std::vector<MenuEntry>&, const juce::String& path);
+
+// True when two documents write the same set file (so the calibration gains and the edit
+// version, which are not stored, may differ); shows the start of both otherwise.
+::testing::AssertionResult sameDocument (const Song& actual, const Song& expected);
 
 // True when every channel differs by at most the tolerance; says which colours otherwise.
 ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 6);

@@ -3,21 +3,11 @@
 #include "editor/EditorRig.h"
 #include "editor/files/PresetMenu.h"
 #include "model/factory/FactorySets.h"
-#include "model/setfile/SongXml.h"
 
 namespace tambrel::testing
 {
 namespace
 {
-
-// Two documents are the same when their set files are (calibration and version are not stored).
-::testing::AssertionResult sameDocument (const Song& actual, const Song& expected)
-{
-    const auto a = writeSongXml (actual), e = writeSongXml (expected);
-    if (a->isEquivalentTo (e.get(), false))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the documents differ";
-}
 
 TEST (PresetMenu, ListsTheSixSetsTwiceThenOpenAndSaveWithNothingTickedOrDisabled)
 {

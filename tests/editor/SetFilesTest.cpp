@@ -54,16 +54,6 @@ private:
     Script& script;
 };
 
-::testing::AssertionResult sameDocument (const Song& actual, const Song& expected)
-{
-    const auto a = writeSongXml (actual), e = writeSongXml (expected);
-    if (a->isEquivalentTo (e.get(), false))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the documents differ:\n"
-                                         << a->toString().substring (0, 400) << "\n---\n"
-                                         << e->toString().substring (0, 400);
-}
-
 struct SetFileTest : ::testing::Test
 {
     SetFileTest()
