@@ -230,32 +230,38 @@ void SongStrip::paint (juce::Graphics& g)
     const bool playing = processor.playRequested.load() || processor.hostPlaying.load();
     const int position = processor.songPosition.load();
 
-    const juce::ScopedLock lock (processor.modelLock);
-    const Song& song = processor.song;
+    bool songMode = false, loopSong = false;
+    std::vector<ChainItem> chain;
+    {
+        const juce::ScopedLock lock (processor.modelLock);
+        songMode = processor.song.songMode;
+        loopSong = processor.song.loopSong;
+        chain = processor.song.chain;
+    }
 
     look::drawNamePlate (g, "Song chain", { 0.0f, 4.0f, 96.0f, 20.0f }, 10.5f);
 
     // The toggle always shows the document, whatever replaced it since the last click.
-    loopButton.setToggleState (song.loopSong, juce::dontSendNotification);
+    loopButton.setToggleState (loopSong, juce::dontSendNotification);
 
     look::drawInset (g, { 108.0f, 4.0f, (float) (width - 194), (float) (height - 8) }, 5.0f);
 
     g.setFont (look::monoFont (10.5f));
     g.setColour (look::Palette::lcdDim);
-    g.drawText (song.songMode ? "SONG MODE" : "PTN MODE", juce::Rectangle<int> (108, 8, std::max (width - 204, 0), 14),
+    g.drawText (songMode ? "SONG MODE" : "PTN MODE", juce::Rectangle<int> (108, 8, std::max (width - 204, 0), 14),
                 juce::Justification::topRight, true);
-    g.drawText (song.loopSong ? "LOOP ON" : "LOOP OFF",
+    g.drawText (loopSong ? "LOOP ON" : "LOOP OFF",
                 juce::Rectangle<int> (108, 4, std::max (width - 204, 0), std::max (height - 12, 0)),
                 juce::Justification::bottomRight, true);
 
-    const int playingBlock = playing && song.songMode ? position : -1;
-    const int pitch = blockPitch ((int) song.chain.size());
+    const int playingBlock = playing && songMode ? position : -1;
+    const int pitch = blockPitch ((int) chain.size());
     const float blockWidth = (float) (pitch - blockGap);
     const float blockHeight = (float) (height - 2 * blocksTop);
     const float numberHeight = std::max (0.55f * blockHeight, 0.0f);
     const juce::String times = juce::String::fromUTF8 ("\xc3\x97");
 
-    for (int i = 0; i < (int) song.chain.size(); ++i)
+    for (int i = 0; i < (int) chain.size(); ++i)
     {
         const float x = (float) (blocksLeft + i * pitch);
         // Blocks that would run into the mode texts are not drawn; they still take clicks.
@@ -274,7 +280,7 @@ void SongStrip::paint (juce::Graphics& g)
                                     std::max (blockHeight - 1.0f, 0.0f), 3.0f, 1.0f);
         }
 
-        const ChainItem& item = song.chain[(size_t) i];
+        const ChainItem& item = chain[(size_t) i];
         g.setFont (look::monoFont (14.0f));
         g.setColour (isPlaying ? juce::Colours::white : look::Palette::lcdText);
         g.drawText ("P" + juce::String (item.pattern + 1), juce::Rectangle<float> (x, (float) blocksTop, blockWidth, numberHeight),
