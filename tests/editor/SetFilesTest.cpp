@@ -320,7 +320,11 @@ TEST_F (SetFileTest, ASaveThatCannotBeWrittenSaysSo)
     const auto plainFile = folder.getChildFile ("plain");
     ASSERT_TRUE (plainFile.replaceWithText ("a file, not a folder"));
 
-    const juce::File cases[] { emptyFolder, fullFolder, folder.getChildFile ("full"), plainFile.getChildFile ("beat.tambrel") };
+    std::vector<juce::File> cases { emptyFolder, fullFolder, folder.getChildFile ("full"),
+                                    plainFile.getChildFile ("beat.tambrel") };
+#if defined(__linux__)
+    cases.push_back (juce::File ("/proc/beat.tambrel")); // refused to everyone, root included
+#endif
     for (const auto& target : cases)
     {
         SCOPED_TRACE (target.getFullPathName());
