@@ -393,6 +393,7 @@ TEST (FrameworkSetFileDialogs, AlertsAndQuestionsAreAsynchronousAndGoWithTheirOw
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Tambrel");
     EXPECT_TRUE (alert->isOnDesktop() && alert->isVisible() && alert->isCurrentlyModal());
+    EditorRig::savePicture ("alert-file-unreadable", alert->createComponentSnapshot (alert->getLocalBounds()));
     ASSERT_NE (buttonOf (*alert, "OK"), nullptr);
     buttonOf (*alert, "OK")->onClick();
     deliverAnswers();
