@@ -307,13 +307,20 @@ TEST_F (SongStripTest, ThreadReplacingTheChainUnderAnOpenMenuLeavesItsItemsHarml
     EXPECT_EQ (chain(), (Chain { { 9, 3 } })) << "every item saw that block 4 is gone";
     EXPECT_EQ (version(), before);
 
-    // The same while the host keeps switching between a long and a one-block chain.
-    Song longer = restored;
-    longer.chain = { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 } };
+    // The same while the host keeps switching between a long and a one-block chain (only the
+    // chain, under the lock as a restore does it: a whole restore recalibrates every voice).
+    const Chain longer { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 } };
     std::atomic<bool> stop { false };
     std::thread switching ([&] {
         for (int i = 0; ! stop.load(); ++i)
-            rig.processor().applySong (i % 2 == 0 ? restored : longer);
+        {
+            {
+                const juce::ScopedLock lock (rig.processor().modelLock);
+                rig.processor().song.chain = i % 2 == 0 ? restored.chain : longer;
+                ++rig.processor().song.version;
+            }
+            std::this_thread::yield();
+        }
     });
     for (int round = 0; round < 20; ++round)
         for (const auto& e : menuEntries (strip.blockMenu (0)))
