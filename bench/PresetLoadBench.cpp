@@ -12,18 +12,11 @@ namespace
 
 using namespace tambrel;
 
-TambrelProcessor& sharedProcessor()
-{
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static TambrelProcessor processor;
-    return processor;
-}
-
 // One load as the menu item makes it, on the calling (message) thread.
 template <void (TambrelProcessor::*load) (int)>
 void BM_Load (benchmark::State& state)
 {
-    auto& processor = sharedProcessor();
+    TambrelProcessor processor;
     const int set = (int) state.range (0);
     for (auto _ : state)
         (processor.*load) (set);

@@ -5,6 +5,7 @@
 #include "editor/EditorRig.h"
 #include "editor/look/Palette.h"
 #include "editor/song/SongStrip.h"
+#include "model/setfile/SongXml.h"
 
 #include <thread>
 
@@ -233,7 +234,7 @@ TEST_F (SongStripTest, TheWheelStepsRepeatsByOneBetweenOneAndSixtyFour)
     EXPECT_EQ (version(), before);
 }
 
-TEST_F (SongStripTest, AddAppendsTheEditedPatternAndLoopFollowsTheDocument)
+TEST_F (SongStripTest, AddAppendsTheEditedPatternUpToTheLongestChainAndLoopFollowsTheDocument)
 {
     setChain ({ { 0, 2 } });
     rig.processor().editedPattern = 6;
@@ -245,6 +246,17 @@ TEST_F (SongStripTest, AddAppendsTheEditedPatternAndLoopFollowsTheDocument)
     EXPECT_EQ (chain(), (Chain { { 0, 2 }, { 6, 1 } }));
     EXPECT_EQ (added, 1);
     EXPECT_TRUE (committedOneStepAfter (before));
+
+    // A chain as long as a set file keeps takes no more: neither "+ Add" nor "Duplicate".
+    setChain (Chain ((size_t) maxChainItems, ChainItem { 1, 1 }));
+    before = version();
+    rig.click (*rig.button ("+ Add"), { 10.0f, 10.0f });
+    const auto menu = menuEntries (strip.blockMenu (0));
+    EXPECT_FALSE (entry (menu, "Duplicate").enabled);
+    entry (menu, "Duplicate").action();
+    EXPECT_EQ (chain().size(), (size_t) maxChainItems);
+    EXPECT_EQ (version(), before);
+    EXPECT_EQ (added, 1);
 
     auto& loop = *rig.find<juce::ToggleButton> ([] (juce::ToggleButton& b) { return b.getButtonText() == "Loop"; });
     ASSERT_TRUE (rig.readSong ([] (const Song& s) { return s.loopSong; }));

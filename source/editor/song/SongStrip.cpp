@@ -4,6 +4,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
 #include "engine/plugin/TambrelProcessor.h"
+#include "model/setfile/SongXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,13 @@ constexpr int menuRepeats[] { 1, 2, 3, 4, 6, 8, 12, 16 };
 bool isIndexIn (int index, const std::vector<ChainItem>& chain) noexcept
 {
     return index >= 0 && (size_t) index < chain.size();
+}
+
+// A chain grows no longer than a set file or a saved state keeps, so nothing added here is
+// lost on the next save and load.
+bool hasRoom (const std::vector<ChainItem>& chain) noexcept
+{
+    return chain.size() < (size_t) maxChainItems;
 }
 } // namespace
 
@@ -148,8 +156,8 @@ juce::PopupMenu SongStrip::blockMenu (int block)
     juce::PopupMenu menu;
     menu.addSubMenu ("Pattern", patterns);
     menu.addSubMenu ("Repeats", repeats);
-    menu.addItem ("Duplicate", action ([block] (std::vector<ChainItem>& c) {
-                      if (! isIndexIn (block, c))
+    menu.addItem ("Duplicate", hasRoom (chain), false, action ([block] (std::vector<ChainItem>& c) {
+                      if (! isIndexIn (block, c) || ! hasRoom (c))
                           return false;
                       const ChainItem copy = c[(size_t) block];
                       c.insert (c.begin() + block + 1, copy);
@@ -203,12 +211,14 @@ void SongStrip::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
 void SongStrip::addClicked()
 {
     const int pattern = juce::jlimit (0, numPatterns - 1, processor.editedPattern.load());
-    editChain ([pattern] (std::vector<ChainItem>& chain) {
+    const bool added = editChain ([pattern] (std::vector<ChainItem>& chain) {
+        if (! hasRoom (chain))
+            return false;
         chain.push_back ({ pattern, 1 });
         return true;
     });
 
-    if (onChange)
+    if (added && onChange)
         onChange();
 }
 
