@@ -96,47 +96,47 @@ juce::String formatParamValue (int index, float v)
         {
             // Positive tension starts the pitch high after a hit and lets it fall, as a
             // tightly stretched head does.
-            const double bend = 2.0 * x - 1.0;
-            if (std::abs (bend) < 0.005)
+            const double semitones = tensionSemitones (v);
+            if (std::abs (semitones) < 0.06)
                 return "none";
-            return (bend > 0.0 ? "falls " : "rises ") + fixedPoint (12.0 * std::abs (bend), 1) + " st";
+            return (semitones > 0.0 ? "falls " : "rises ") + fixedPoint (std::abs (semitones), 1) + " st";
         }
 
         case param::level:
-            return fixedPoint (36.0 * x - 30.0, 1) + " dB";
+            return fixedPoint (levelDb (v), 1) + " dB";
 
         case param::pan:
         {
-            const double side = 2.0 * x - 1.0;
+            const double side = panPosition (v);
             if (std::abs (side) < 0.01)
                 return "C";
             return wholeNumber (100.0 * std::abs (side)) + (side < 0.0 ? " L" : " R");
         }
 
         case param::eqOn:
-            return v >= 0.5f ? "on" : "off";
+            return eqIsOn (v) ? "on" : "off";
 
         case param::eqCut:
-            if (v < 0.01f)
+            if (eqCutHz (v) <= 0.0f)
                 return "off";
-            return frequencyText ((float) (20.0 * std::pow (20.0, x)));
+            return frequencyText (eqCutHz (v));
 
         case param::eqLowFreq:
-            return frequencyText ((float) (40.0 * std::pow (10.0, x)));
+            return frequencyText (eqLowShelfHz (v));
 
         case param::eqMidFreq:
-            return frequencyText ((float) (200.0 * std::pow (40.0, x)));
+            return frequencyText (eqMidHz (v));
 
         case param::eqHighFreq:
-            return frequencyText ((float) (2000.0 * std::pow (8.0, x)));
+            return frequencyText (eqHighShelfHz (v));
 
         case param::eqLowGain:
         case param::eqMidGain:
         case param::eqHighGain:
-            return gainText (30.0 * (x - 0.5));
+            return gainText (eqGainDb (v));
 
         case param::eqMidQ:
-            return "Q " + fixedPoint (0.4 * std::pow (15.0, x), 1);
+            return "Q " + fixedPoint (eqMidQ (v), 1);
 
         default:
             return wholeNumber (100.0 * x) + "%";
