@@ -72,6 +72,16 @@ void EditorRig::runMessages()
     }
 }
 
+void EditorRig::runMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        juce::dispatchNextMessageOnSystemQueue (true);
+        juce::Thread::sleep (1);
+    }
+}
+
 void EditorRig::visit (juce::Component& c, const std::function<void (juce::Component&)>& f)
 {
     f (c);

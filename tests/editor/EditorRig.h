@@ -65,6 +65,8 @@ public:
     void resizeConstrained (int width, int height);
     void tick (int times = 1);
     static void runMessages();
+    // Runs the message loop for about the given time, so timers fire as well.
+    static void runMessagesFor (int milliseconds);
 
     template <typename Reader>
     auto readSong (Reader&& reader)

@@ -319,7 +319,7 @@ TEST (GridMenus, AChoiceAfterTheEditorClosedChangesNothing)
         return std::pair { processor.song.version, processor.song.patterns[0] };
     }();
     editor.reset();
-    pumpMessages (50);
+    EditorRig::runMessagesFor (50);
     EXPECT_EQ (modal.getNumModalComponents(), modalBefore) << "the open menu closed with the editor";
 
     for (const auto* path : { "Velocity > Accent", "Flam", "Clear step", "Nudge > Late 10%" })
@@ -342,7 +342,7 @@ TEST (GridMenus, MenusAreDrawnByTheEditorsLook)
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (&window->getLookAndFeel(), &g.grid.getLookAndFeel());
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (50);
+    EditorRig::runMessagesFor (50);
 }
 
 } // namespace

@@ -8,26 +8,8 @@
 
 #include <vector>
 
-namespace juce
-{
-// The framework's own step of its message loop (defined for Linux and Windows), for tests that
-// must let timers and posted messages run without the modal loops this build leaves out.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace tambrel::testing
 {
-
-// Runs the message loop for about the given time: timers fire and posted messages arrive.
-inline void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        juce::dispatchNextMessageOnSystemQueue (true);
-        juce::Thread::sleep (1);
-    }
-}
 
 struct GridRig
 {
