@@ -13,7 +13,7 @@ packages=(
     libxrender-dev libgl-dev libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev
     fonts-dejavu-core
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev python3
     # a display for the standalone and the editor tests on machines without one
     xvfb xauth
     # LV2 metadata checks
