@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tambrel
 {
@@ -37,6 +38,41 @@ float cellIntensity (int velocity, bool playing)
     if (playing)
         t = std::min (t + 0.35f, 1.0f);
     return t;
+}
+
+// A colour split into two exact halves, for picture keys.
+float colourHigh (juce::Colour c) { return (float) (c.getARGB() >> 16); }
+float colourLow (juce::Colour c) { return (float) (c.getARGB() & 0xffffu); }
+
+// Draws through the frame's picture cache when it has one, else directly.
+void drawPicture (juce::Graphics& g, const GridPainter::Frame& frame, juce::Rectangle<float> area,
+                  const look::PictureCache::Key& key, const std::function<void (juce::Graphics&)>& paint)
+{
+    if (frame.pictures != nullptr)
+        frame.pictures->draw (g, frame.pixels, area, key, paint);
+    else
+        paint (g);
+}
+
+void drawWell (juce::Graphics& g, const GridPainter::Frame& frame, juce::Rectangle<float> area)
+{
+    if (frame.pictures != nullptr)
+        look::drawInset (g, *frame.pictures, frame.pixels, area, 5.0f);
+    else
+        look::drawInset (g, area, 5.0f);
+}
+
+// The dark ground of a step cell; steps within the lane get a faint rim, brighter when playing.
+void drawCellBase (juce::Graphics& g, juce::Rectangle<float> inner, juce::Colour base, float rimAlpha)
+{
+    g.setColour (base);
+    g.fillRoundedRectangle (inner, 3.0f);
+
+    if (rimAlpha <= 0.0f)
+        return;
+    g.setColour (juce::Colours::white.withAlpha (rimAlpha));
+    g.drawRoundedRectangle (inner.getX() + 0.5f, inner.getY() + 0.5f, std::max (inner.getWidth() - 1.0f, 0.0f),
+                            std::max (inner.getHeight() - 1.0f, 0.0f), 3.0f, 1.0f);
 }
 
 void drawStepMarks (juce::Graphics& g, const Step& step, juce::Rectangle<float> inner)
@@ -149,21 +185,22 @@ void paintLaneCells (juce::Graphics& g, const GridPainter::Frame& frame, const G
         const bool isPlaying = s == playing;
         const bool inLane = s < laneLength;
 
-        g.setColour (isPlaying ? playingCell
-                               : (! inLane ? pastLaneEnd : ((s / spb) % 2 == 1 ? look::Palette::cellDark : look::Palette::cellLight)));
-        g.fillRoundedRectangle (inner, 3.0f);
+        const auto base = isPlaying ? playingCell
+                                    : (! inLane ? pastLaneEnd
+                                                : ((s / spb) % 2 == 1 ? look::Palette::cellDark : look::Palette::cellLight));
+        const float rimAlpha = ! inLane ? 0.0f : (isPlaying ? 0.08f : 0.035f);
+        drawPicture (g, frame, inner.expanded (1.0f), { 3.0f, colourHigh (base), colourLow (base), rimAlpha, 0.0f, 0.0f },
+                     [&] (juce::Graphics& pg) { drawCellBase (pg, inner, base, rimAlpha); });
 
         if (! inLane)
             continue;
 
-        g.setColour (juce::Colours::white.withAlpha (isPlaying ? 0.08f : 0.035f));
-        g.drawRoundedRectangle (inner.getX() + 0.5f, inner.getY() + 0.5f, std::max (inner.getWidth() - 1.0f, 0.0f),
-                                std::max (inner.getHeight() - 1.0f, 0.0f), 3.0f, 1.0f);
-
         const auto& step = pattern.steps[(size_t) lane][(size_t) s];
         if (step.velocity > 0)
         {
-            drawLitCell (g, colour, inner, cellIntensity (step.velocity, isPlaying));
+            const float t = cellIntensity (step.velocity, isPlaying);
+            drawPicture (g, frame, inner.expanded (5.0f), { 4.0f, colourHigh (colour), colourLow (colour), t, 0.0f, 0.0f },
+                         [&] (juce::Graphics& pg) { drawLitCell (pg, colour, inner, t); });
             drawStepMarks (g, step, inner);
         }
 
@@ -242,7 +279,7 @@ void paintValueEditor (juce::Graphics& g, const GridPainter::Frame& frame, const
     g.drawText (juce::String (valueTabTexts[std::clamp (tab, 0, 7)]).toUpperCase() + " LANE",
                 juce::Rectangle<float> (0.0f, 486.0f, 136.0f, 16.0f), juce::Justification::centredLeft, true);
 
-    look::drawInset (g, { 152.0f, 460.0f, (float) frame.width - 156.0f, 90.0f }, 5.0f);
+    drawWell (g, frame, { 152.0f, 460.0f, (float) frame.width - 156.0f, 90.0f });
 
     const int laneLength = effectiveLaneLength (pattern, lane);
     g.setFont (look::monoFont (10.5f));
@@ -386,7 +423,7 @@ void paint (juce::Graphics& g, const Frame& frame)
     // A playhead move repaints a few cells: parts wholly outside the clip are skipped.
     const auto needed = [&g] (int x, int y, int w, int h) { return g.clipRegionIntersects ({ x, y, w, h }); };
 
-    look::drawInset (g, { 150.0f, 0.0f, (float) frame.width - 150.0f, 430.0f }, 5.0f);
+    drawWell (g, frame, { 150.0f, 0.0f, (float) frame.width - 150.0f, 430.0f });
     if (needed (0, 0, frame.width, Geometry::lanesTop))
     {
         paintStepNumbers (g, geo, spb, spbar);

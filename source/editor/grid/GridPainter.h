@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/grid/GridGeometry.h"
+#include "editor/look/PictureCache.h"
 #include "model/Song.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -27,6 +28,8 @@ namespace GridPainter
         int selectedVoice = 0;
         int playingStep = -1;                     // absolute; each lane wraps it at its own length
         std::array<float, numLanes> laneLevels {};
+        look::PictureCache* pictures = nullptr;   // when set, cells and wells are copied from it
+        look::DevicePixels pixels;
     };
 
     void paint (juce::Graphics& g, const Frame& frame);

@@ -423,6 +423,8 @@ void GridView::paint (juce::Graphics& g)
     frame.selectedVoice = std::clamp (processor.selectedVoice, 0, numLanes - 1);
     frame.playingStep = shownStep;
     frame.laneLevels = laneLevels;
+    frame.pictures = &pictures.get();
+    frame.pixels = look::DevicePixels::of (g, *this);
 
     GridPainter::paint (g, frame);
 }

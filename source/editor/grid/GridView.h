@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/grid/GridGeometry.h"
+#include "editor/look/PictureCache.h"
 #include "model/Song.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -86,6 +87,7 @@ private:
     uint8_t valueTab = 0;
     int shownStep = -1;
     std::array<float, numLanes> laneLevels {};
+    juce::SharedResourcePointer<look::PictureCache> pictures; // step cells and wells drawn once per size
     int dragMode = dragNone;
     int dragLane = -1;
     int paintValue = 0;

@@ -1,6 +1,7 @@
 #include "editor/look/DrawingHelpers.h"
 
 #include "editor/look/Palette.h"
+#include "editor/look/PictureCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,7 @@ void drawLed (juce::Graphics& g, bool lit, juce::Colour colour, juce::Point<floa
     g.fillEllipse (lens.getX() + 0.22f * size, lens.getY() + 0.22f * size, 0.36f * size, 0.36f * size);
 }
 
-void drawKnob (juce::Graphics& g, int style, bool hovered, juce::Rectangle<float> area, float position)
+void drawKnobBody (juce::Graphics& g, int style, bool hovered, juce::Rectangle<float> area)
 {
     const float m = std::min (area.getWidth(), area.getHeight());
     const auto centre = area.getCentre();
@@ -143,11 +144,37 @@ void drawKnob (juce::Graphics& g, int style, bool hovered, juce::Rectangle<float
         g.setColour (juce::Colours::white.withAlpha (0.55f));
         g.strokePath (rimLight, juce::PathStrokeType (1.0f));
     }
+}
+
+void drawKnobPointer (juce::Graphics& g, juce::Rectangle<float> area, float position)
+{
+    const float m = std::min (area.getWidth(), area.getHeight());
+    const auto centre = area.getCentre();
+    const float capRadius = 0.56f * m / 2.0f;
+    constexpr float degree = juce::MathConstants<float>::pi / 180.0f;
 
     const float theta = (-135.0f + 270.0f * juce::jlimit (0.0f, 1.0f, position)) * degree;
     g.setColour (juce::Colour (0xff17181a));
     g.drawLine (juce::Line<float> (onDial (centre, theta, 0.22f * capRadius), onDial (centre, theta, 0.92f * capRadius)),
                 std::max (0.05f * m, 1.5f));
+}
+
+void drawKnob (juce::Graphics& g, int style, bool hovered, juce::Rectangle<float> area, float position)
+{
+    drawKnobBody (g, style, hovered, area);
+    drawKnobPointer (g, area, position);
+}
+
+void drawKnob (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, int style, bool hovered,
+               juce::Rectangle<float> area, float position)
+{
+    // Everything but the pointer depends only on the knob's size; the ticks reach just past
+    // the square the knob is drawn in.
+    const float m = std::min (area.getWidth(), area.getHeight());
+    const auto square = juce::Rectangle<float> (m, m).withCentre (area.getCentre()).expanded (2.0f + 0.05f * m);
+    pictures.draw (g, pixels, square, { 1.0f, style == 0 ? 0.0f : 1.0f, hovered ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f },
+                   [&] (juce::Graphics& pg) { drawKnobBody (pg, style, hovered, area); });
+    drawKnobPointer (g, area, position);
 }
 
 void drawInnerShadow (juce::Graphics& g, const juce::Path& clip, juce::Rectangle<float> area,
@@ -188,6 +215,14 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float corner)
     juce::Path well;
     well.addRoundedRectangle (area, corner);
     drawInnerShadow (g, well, area, 9.0f, 0.9f);
+}
+
+void drawInset (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, juce::Rectangle<float> area,
+                float corner)
+{
+    // The lit edge reaches 2.5 below the well and 1.5 to its sides.
+    pictures.draw (g, pixels, area.expanded (3.0f), { 2.0f, corner, 0.0f, 0.0f, 0.0f, 0.0f },
+                   [&] (juce::Graphics& pg) { drawInset (pg, area, corner); });
 }
 
 void drawVignette (juce::Graphics& g, juce::Rectangle<float> area, float alpha)

@@ -8,6 +8,9 @@
 namespace tambrel::look
 {
 
+class PictureCache;
+struct DevicePixels;
+
 // A raised button face that sinks when pressed or toggled; a toggled button shows a lit LED
 // of ledColour on its left, unless that colour is fully transparent.
 void drawButtonBody (juce::Graphics& g, bool toggled, bool hovered, bool pressed,
@@ -20,12 +23,24 @@ void drawLed (juce::Graphics& g, bool lit, juce::Colour colour, juce::Point<floa
 // style is the metal one with a knurled cap. position 0..1 (clamped) turns the pointer.
 void drawKnob (juce::Graphics& g, int style, bool hovered, juce::Rectangle<float> area, float position);
 
+// The same knob with its scale, body and cap copied from a picture drawn once per size.
+void drawKnob (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, int style, bool hovered,
+               juce::Rectangle<float> area, float position);
+
+// The parts of a knob: everything up to the cap's rim light, and the pointer on top.
+void drawKnobBody (juce::Graphics& g, int style, bool hovered, juce::Rectangle<float> area);
+void drawKnobPointer (juce::Graphics& g, juce::Rectangle<float> area, float position);
+
 // Darkens the inner top and side edges of a recess, as light from above would leave them.
 void drawInnerShadow (juce::Graphics& g, const juce::Path& clip, juce::Rectangle<float> area,
                       float depth, float strength);
 
 // A recessed black well with a faint lit lower edge: the ground of every LCD-like display.
 void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float corner);
+
+// The same well copied from a picture drawn once per size.
+void drawInset (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, juce::Rectangle<float> area,
+                float corner);
 
 // Darkens towards the edges of an area, the centre a little above the middle.
 void drawVignette (juce::Graphics& g, juce::Rectangle<float> area, float alpha);

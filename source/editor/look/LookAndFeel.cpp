@@ -3,6 +3,7 @@
 #include "editor/look/DrawingHelpers.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
+#include "editor/look/PictureCache.h"
 #include "editor/look/SegmentDigits.h"
 
 #include <algorithm>
@@ -151,7 +152,8 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, 
 {
     const float w = (float) width;
     const float h = (float) height;
-    drawInset (g, { 1.5f, 1.5f, std::max (w - 3.0f, 0.0f), std::max (h - 3.0f, 0.0f) }, 4.0f);
+    drawInset (g, *pictures, DevicePixels::of (g, box), { 1.5f, 1.5f, std::max (w - 3.0f, 0.0f), std::max (h - 3.0f, 0.0f) },
+               4.0f);
 
     juce::Path arrow;
     arrow.addTriangle (w - 15.0f, h / 2.0f - 2.0f, w - 7.0f, h / 2.0f - 2.0f, w - 11.0f, h / 2.0f + 3.0f);
@@ -202,14 +204,15 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
 
     if (! isSet (slider, property::alu))
     {
-        drawKnob (g, 0, hovered, juce::Rectangle<int> (x, y, width, height).toFloat(), sliderPosProportional);
+        drawKnob (g, *pictures, DevicePixels::of (g, slider), 0, hovered, juce::Rectangle<int> (x, y, width, height).toFloat(),
+                  sliderPosProportional);
         return;
     }
 
     // The metal knob on top, its name and its value engraved under it.
     const int side = std::max (std::min (height - 24, width), 0);
-    drawKnob (g, 1, hovered, juce::Rectangle<int> (x + (width - side) / 2, y, side, side).toFloat(),
-              sliderPosProportional);
+    drawKnob (g, *pictures, DevicePixels::of (g, slider), 1, hovered,
+              juce::Rectangle<int> (x + (width - side) / 2, y, side, side).toFloat(), sliderPosProportional);
 
     g.setColour (Palette::plateText);
     g.setFont (uiFont (1, 10.5f));

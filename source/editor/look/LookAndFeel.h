@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/look/BrushedMetal.h"
+#include "editor/look/PictureCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -57,6 +58,8 @@ public:
 private:
     // Keeps the brushed-metal grain alive while this look is, so plates never rebuild it.
     juce::SharedResourcePointer<BrushedMetalGrain> grain;
+    // Knob bodies and combo-box wells, drawn once per size and display scale.
+    juce::SharedResourcePointer<PictureCache> pictures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
 };

@@ -128,7 +128,8 @@ void BodyView::paint (juce::Graphics& gr)
 
     const float W = (float) getWidth();
     const float H = (float) getHeight();
-    look::drawInset (gr, { 1.0f, 1.0f, std::max (W - 2.0f, 0.0f), std::max (H - 2.0f, 0.0f) }, 5.0f);
+    look::drawInset (gr, *pictures, look::DevicePixels::of (gr, *this),
+                     { 1.0f, 1.0f, std::max (W - 2.0f, 0.0f), std::max (H - 2.0f, 0.0f) }, 5.0f);
 
     const auto g = geometry();
     const auto colour = voiceColour (voice);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/look/PictureCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -33,6 +35,7 @@ public:
     float level = 0.0f;                   // the selected voice's meter level, set by the editor's timer
 
 private:
+    juce::SharedResourcePointer<look::PictureCache> pictures; // the well, drawn once per size
     // The picture's frame: a margin of 10 around w by h, centred on (cx, cy).
     struct Geometry
     {

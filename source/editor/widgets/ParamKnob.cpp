@@ -3,6 +3,7 @@
 #include "editor/look/DrawingHelpers.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
+#include "editor/look/PictureCache.h"
 #include "editor/widgets/ValueTexts.h"
 #include "model/VoiceParams.h"
 
@@ -95,7 +96,7 @@ void ParamKnob::paint (juce::Graphics& g)
     g.setFont (look::uiFont (1, w < 60 ? 9.5f : 10.5f));
     g.drawText (caption, 0, 0, w, textHeight, juce::Justification::centred, false);
 
-    look::drawKnob (g, 0, isMouseOverOrDragging(),
+    look::drawKnob (g, *pictures, look::DevicePixels::of (g, *this), 0, isMouseOverOrDragging(),
                     { (float) w / 2.0f - (float) s / 2.0f, 13.0f, (float) s, (float) s }, value);
 
     g.setColour (showsMove ? look::Palette::alert : look::Palette::textDim);

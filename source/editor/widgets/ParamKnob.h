@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/look/PictureCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -44,6 +46,8 @@ public:
 
 private:
     void changeValue (float newValue);
+
+    juce::SharedResourcePointer<look::PictureCache> pictures; // the knob's body, drawn once per size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamKnob)
 };
