@@ -221,8 +221,14 @@ void drawInset (juce::Graphics& g, PictureCache& pictures, const DevicePixels& p
                 float corner)
 {
     // The lit edge reaches 2.5 below the well and 1.5 to its sides.
+    // Past the inner shadow (9 deep at the top, 4.5 at the sides) and the corners, the well is
+    // plain black.
+    const auto plain = area.withTrimmedLeft (std::max (corner, 4.5f))
+                           .withTrimmedRight (std::max (corner, 4.5f))
+                           .withTrimmedTop (std::max (corner, 9.0f))
+                           .withTrimmedBottom (corner);
     pictures.draw (g, pixels, area.expanded (3.0f), { 2.0f, corner, 0.0f, 0.0f, 0.0f, 0.0f },
-                   [&] (juce::Graphics& pg) { drawInset (pg, area, corner); });
+                   [&] (juce::Graphics& pg) { drawInset (pg, area, corner); }, plain, Palette::lcdBackground);
 }
 
 void drawVignette (juce::Graphics& g, juce::Rectangle<float> area, float alpha)

@@ -23,12 +23,10 @@ DevicePixels DevicePixels::of (juce::Graphics& g, const juce::Component& compone
     return pixels;
 }
 
-void PictureCache::draw (juce::Graphics& g, const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
-                         const std::function<void (juce::Graphics&)>& paint)
+PictureCache::Placed PictureCache::place (const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
+                                          const std::function<void (juce::Graphics&)>& paint)
 {
     const float s = pixels.scale;
-    if (s <= 0.0f || area.isEmpty())
-        return;
 
     // The area's top-left on the device, relative to the context's whole-pixel origin; its
     // fraction of a pixel, to an eighth, is baked into the picture.
@@ -68,13 +66,74 @@ void PictureCache::draw (juce::Graphics& g, const DevicePixels& pixels, juce::Re
         }
         found = pictures.emplace (fullKey, std::move (image)).first;
     }
+    return { &found->second, ix, iy, fx, fy };
+}
 
-    // Image pixel (i, j) is device pixel (ix + i, iy + j) past the context's whole-pixel origin.
+void PictureCache::copy (juce::Graphics& g, const DevicePixels& pixels, const Placed& placed, juce::Rectangle<int> part)
+{
+    part = part.getIntersection (placed.image->getBounds());
+    if (part.isEmpty())
+        return;
+
+    // Image pixel (i, j) is device pixel (x + i, y + j) past the context's whole-pixel origin.
     // An image is drawn at the opacity of the current colour, whatever the caller left there.
     g.setColour (juce::Colours::black);
-    g.drawImageTransformed (found->second,
-                            juce::AffineTransform::translation (ix - pixels.originFraction.x, iy - pixels.originFraction.y)
-                                .scaled (1.0f / s));
+    const auto transform = juce::AffineTransform::translation (placed.x + (float) part.getX() - pixels.originFraction.x,
+                                                               placed.y + (float) part.getY() - pixels.originFraction.y)
+                               .scaled (1.0f / pixels.scale);
+    if (part == placed.image->getBounds())
+        g.drawImageTransformed (*placed.image, transform);
+    else
+        g.drawImageTransformed (placed.image->getClippedImage (part), transform);
+}
+
+void PictureCache::draw (juce::Graphics& g, const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
+                         const std::function<void (juce::Graphics&)>& paint)
+{
+    if (pixels.scale <= 0.0f || area.isEmpty())
+        return;
+
+    const auto placed = place (pixels, area, key, paint);
+    copy (g, pixels, placed, placed.image->getBounds());
+}
+
+void PictureCache::draw (juce::Graphics& g, const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
+                         const std::function<void (juce::Graphics&)>& paint, juce::Rectangle<float> plainCentre,
+                         juce::Colour centreColour)
+{
+    if (pixels.scale <= 0.0f || area.isEmpty())
+        return;
+
+    const auto placed = place (pixels, area, key, paint);
+    const auto& image = *placed.image;
+    const float s = pixels.scale;
+
+    // The plain middle in image pixels, kept a pixel clear of anything that is not plain, then
+    // the part that is filled: two pixels smaller again on every side, so the copied border
+    // covers the fill's edges.
+    constexpr int overlap = 2;
+    const int left = (int) std::ceil (placed.fx + s * (plainCentre.getX() - area.getX())) + 1 + overlap;
+    const int top = (int) std::ceil (placed.fy + s * (plainCentre.getY() - area.getY())) + 1 + overlap;
+    const int right = (int) std::floor (placed.fx + s * (plainCentre.getRight() - area.getX())) - 1 - overlap;
+    const int bottom = (int) std::floor (placed.fy + s * (plainCentre.getBottom() - area.getY())) - 1 - overlap;
+    if (right - left < 8 || bottom - top < 8)
+    {
+        copy (g, pixels, placed, image.getBounds());
+        return;
+    }
+
+    const auto toUser = [&] (int i, int j) {
+        return juce::Point<float> ((placed.x + (float) i - pixels.originFraction.x) / s,
+                                   (placed.y + (float) j - pixels.originFraction.y) / s);
+    };
+    g.setColour (centreColour);
+    g.fillRect (juce::Rectangle<float> (toUser (left, top), toUser (right, bottom)));
+
+    const int w = image.getWidth(), h = image.getHeight();
+    copy (g, pixels, placed, { 0, 0, w, top + 1 });
+    copy (g, pixels, placed, { 0, bottom - 1, w, h - bottom + 1 });
+    copy (g, pixels, placed, { 0, top + 1, left + 1, bottom - top - 2 });
+    copy (g, pixels, placed, { right - 1, top + 1, w - right + 1, bottom - top - 2 });
 }
 
 } // namespace tambrel::look

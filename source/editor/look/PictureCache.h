@@ -39,9 +39,27 @@ public:
     void draw (juce::Graphics& g, const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
                const std::function<void (juce::Graphics&)>& paint);
 
+    // The same for a large picture whose middle, `plainCentre`, is one opaque colour (a well):
+    // only the border is copied and the middle filled, which is much cheaper than blending
+    // every pixel of the picture. The copied border overlaps the fill by a few pixels, so no
+    // seam shows even where the picture falls off the pixel grid.
+    void draw (juce::Graphics& g, const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
+               const std::function<void (juce::Graphics&)>& paint, juce::Rectangle<float> plainCentre,
+               juce::Colour centreColour);
+
     size_t size() const noexcept { return pictures.size(); }
 
 private:
+    struct Placed
+    {
+        const juce::Image* image;
+        float x, y;       // the image's top-left device pixel, past the context's whole-pixel origin
+        float fx, fy;     // where the area's top-left falls within that pixel
+    };
+    Placed place (const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
+                  const std::function<void (juce::Graphics&)>& paint);
+    static void copy (juce::Graphics& g, const DevicePixels& pixels, const Placed& placed, juce::Rectangle<int> part);
+
     // Past this many pictures (a window resized through many scales) the cache starts afresh.
     static constexpr size_t maxPictures = 4096;
 
