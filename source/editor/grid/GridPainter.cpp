@@ -54,6 +54,15 @@ void drawPicture (juce::Graphics& g, const GridPainter::Frame& frame, juce::Rect
         paint (g);
 }
 
+void drawButton (juce::Graphics& g, const GridPainter::Frame& frame, bool toggled, bool hovered, bool pressed,
+                 juce::Colour ledColour, juce::Rectangle<float> area)
+{
+    if (frame.pictures != nullptr)
+        look::drawButtonBody (g, *frame.pictures, frame.pixels, toggled, hovered, pressed, ledColour, area);
+    else
+        look::drawButtonBody (g, toggled, hovered, pressed, ledColour, area);
+}
+
 void drawWell (juce::Graphics& g, const GridPainter::Frame& frame, juce::Rectangle<float> area)
 {
     if (frame.pictures != nullptr)
@@ -123,13 +132,13 @@ void paintStepNumbers (juce::Graphics& g, const Geometry& geo, int spb, int spba
     }
 }
 
-void paintPageTabs (juce::Graphics& g, const Geometry& geo, int patternLength)
+void paintPageTabs (juce::Graphics& g, const GridPainter::Frame& frame, const Geometry& geo, int patternLength)
 {
     for (int tab = 0; tab < 2; ++tab)
     {
         const float x = geo.pageTabX (tab);
         const bool shown = geo.getPage() == tab;
-        look::drawButtonBody (g, shown, false, false, look::Palette::accent, { x, 2.0f, 62.0f, 20.0f });
+        drawButton (g, frame, shown, false, false, look::Palette::accent, { x, 2.0f, 62.0f, 20.0f });
         const juce::String text = tab == 0 ? juce::String ("1-32") : "33-" + juce::String (patternLength);
         const float left = shown ? x + 12.0f : x;
         g.setFont (look::uiFont (1, 11.0f));
@@ -153,7 +162,7 @@ void paintLaneHead (juce::Graphics& g, const GridPainter::Frame& frame, int lane
         g.drawRoundedRectangle (0.5f, top + 1.5f, 141.0f, 22.0f, 4.0f, 1.0f);
     }
 
-    look::drawButtonBody (g, muted, false, false, juce::Colours::transparentBlack, { 4.0f, top + 4.0f, 18.0f, 17.0f });
+    drawButton (g, frame, muted, false, false, juce::Colours::transparentBlack, { 4.0f, top + 4.0f, 18.0f, 17.0f });
     g.setFont (look::uiFont (1, 10.0f));
     g.setColour (muted ? look::Palette::alert : look::Palette::textDim);
     g.drawText ("M", juce::Rectangle<float> (4.0f, top + 4.0f + (muted ? 0.5f : 0.0f), 18.0f, 15.0f),
@@ -233,7 +242,7 @@ void paintBarLines (juce::Graphics& g, const Geometry& geo, int spbar)
     }
 }
 
-void paintValueTabs (juce::Graphics& g, const Geometry& geo, int chosen)
+void paintValueTabs (juce::Graphics& g, const GridPainter::Frame& frame, const Geometry& geo, int chosen)
 {
     const float f = geo.valueTabWidth();
     g.setFont (look::uiFont (1, 11.5f));
@@ -241,7 +250,7 @@ void paintValueTabs (juce::Graphics& g, const Geometry& geo, int chosen)
     {
         const float x = geo.valueTabX (tab);
         const bool isChosen = tab == chosen;
-        look::drawButtonBody (g, isChosen, false, false, look::Palette::accent,
+        drawButton (g, frame, isChosen, false, false, look::Palette::accent,
                               { x, (float) Geometry::valueTabsTop, f, (float) Geometry::valueTabHeight });
         g.setColour (isChosen ? juce::Colours::white : look::Palette::text);
         const auto area = isChosen ? juce::Rectangle<float> (x + 13.0f, 438.5f, std::max (f - 13.0f, 0.0f), 20.0f)
@@ -428,7 +437,7 @@ void paint (juce::Graphics& g, const Frame& frame)
     {
         paintStepNumbers (g, geo, spb, spbar);
         if (pattern.length > Geometry::stepsPerPage)
-            paintPageTabs (g, geo, pattern.length);
+            paintPageTabs (g, frame, geo, pattern.length);
     }
 
     for (int lane = 0; lane < numLanes; ++lane)
@@ -443,7 +452,7 @@ void paint (juce::Graphics& g, const Frame& frame)
     paintBarLines (g, geo, spbar);
     if (needed (0, Geometry::valueTabsTop - 4, frame.width, 548 - Geometry::valueTabsTop + 4))
     {
-        paintValueTabs (g, geo, frame.valueTab);
+        paintValueTabs (g, frame, geo, frame.valueTab);
         paintValueEditor (g, frame, geo);
     }
 }

@@ -63,6 +63,16 @@ void drawButtonBody (juce::Graphics& g, bool toggled, bool hovered, bool pressed
                  std::min (0.28f * r, 6.0f));
 }
 
+void drawButtonBody (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, bool toggled, bool hovered,
+                     bool pressed, juce::Colour ledColour, juce::Rectangle<float> area)
+{
+    // The drop shadow reaches 1.5 below the button, the LED's glow just past its left edge.
+    const float state = (toggled ? 1.0f : 0.0f) + (hovered ? 2.0f : 0.0f) + (pressed ? 4.0f : 0.0f);
+    pictures.draw (g, pixels, area.expanded (3.0f),
+                   { 5.0f, state, (float) (ledColour.getARGB() >> 16), (float) (ledColour.getARGB() & 0xffffu), 0.0f, 0.0f },
+                   [&] (juce::Graphics& pg) { drawButtonBody (pg, toggled, hovered, pressed, ledColour, area); });
+}
+
 void drawLed (juce::Graphics& g, bool lit, juce::Colour colour, juce::Point<float> centre, float size)
 {
     const auto lens = circleAt (centre, size);

@@ -16,6 +16,10 @@ struct DevicePixels;
 void drawButtonBody (juce::Graphics& g, bool toggled, bool hovered, bool pressed,
                      juce::Colour ledColour, juce::Rectangle<float> area);
 
+// The same button copied from a picture drawn once per state, size and LED colour.
+void drawButtonBody (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, bool toggled, bool hovered,
+                     bool pressed, juce::Colour ledColour, juce::Rectangle<float> area);
+
 // A round LED of the given diameter: a dark lens when off, a glowing one when lit.
 void drawLed (juce::Graphics& g, bool lit, juce::Colour colour, juce::Point<float> centre, float size);
 

@@ -70,9 +70,9 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     if (isSet (button, property::lcd))
         return;
 
-    drawButtonBody (g, button.getToggleState(), shouldDrawButtonAsHighlighted && button.isEnabled(),
-                    shouldDrawButtonAsDown, button.findColour (juce::TextButton::buttonOnColourId),
-                    button.getLocalBounds().toFloat());
+    drawButtonBody (g, *pictures, DevicePixels::of (g, button), button.getToggleState(),
+                    shouldDrawButtonAsHighlighted && button.isEnabled(), shouldDrawButtonAsDown,
+                    button.findColour (juce::TextButton::buttonOnColourId), button.getLocalBounds().toFloat());
 }
 
 juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
@@ -118,8 +118,8 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
     const float r = std::max (h - 2.0f, 0.0f);
     const bool toggled = button.getToggleState();
 
-    drawButtonBody (g, toggled, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown, Palette::accent,
-                    { 0.0f, 0.0f, w, h });
+    drawButtonBody (g, *pictures, DevicePixels::of (g, button), toggled, shouldDrawButtonAsHighlighted,
+                    shouldDrawButtonAsDown, Palette::accent, { 0.0f, 0.0f, w, h });
 
     const float textTop = (shouldDrawButtonAsDown || toggled) ? 0.5f : 0.0f;
     if (! toggled)
