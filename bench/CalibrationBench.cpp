@@ -66,7 +66,8 @@ void BM_CalibrateAllVoices_MixedKit (benchmark::State& state)
 BENCHMARK (BM_CalibrateAllVoices_MixedKit)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 
 // One long voice, as the timer recalibrates it after a knob edit: its independent hits
-// render side by side, so the wall time is about four hit renders.
+// render side by side and the last pass is scaled from the one before, so the wall time
+// is about three hit renders. Target: under 16 ms, one frame of the editor.
 void BM_CalibrateVoice_LongBell (benchmark::State& state)
 {
     for (auto _ : state)
@@ -77,5 +78,21 @@ void BM_CalibrateVoice_LongBell (benchmark::State& state)
     }
 }
 BENCHMARK (BM_CalibrateVoice_LongBell)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+// The longest render there is: a noise burst of 2 s into a long bell that feeds itself
+// back hard, 2.1 s per hit.
+void BM_CalibrateVoice_LongNoiseBell (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto v = longKit()[15];
+        v.exciter = exciterNoise;
+        v.params[param::length] = 1.0f;
+        v.params[param::feedback] = 0.95f;
+        calibrateVoice (v);
+        benchmark::DoNotOptimize (v);
+    }
+}
+BENCHMARK (BM_CalibrateVoice_LongNoiseBell)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 
 } // namespace

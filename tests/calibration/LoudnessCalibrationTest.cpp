@@ -2,6 +2,7 @@
 #include "engine/calibration/LoudnessCalibration.h"
 #include "engine/voice/VoiceEngine.h"
 #include "engine/mix/VoiceMixer.h"
+#include "model/factory/FactorySets.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,94 @@ TEST (LoudnessCalibration, ExtremeVoicesReachTheTargetOrThePeakCeiling)
         const bool heldByPeak = loudness < calibration::targetLoudness && std::abs (peak - calibration::peakCeiling) < 0.001f;
         EXPECT_TRUE (atTarget || heldByPeak) << describe (v) << ": loudness " << loudness << ", peak " << peak;
         EXPECT_LE (peak, calibration::peakCeiling * 1.001f) << describe (v);
+    }
+}
+
+// The calibration as written out from its measurement, every pass rendered exactly as the
+// voice plays: what the faster calibration must stay within 0.1 dB of.
+std::array<float, 3> referenceGains (const VoiceSettings& voice)
+{
+    CalibrationSetup setup;
+    setup.buffer.assign ((size_t) calibrationRenderLength (voice), 0.0f);
+    const auto usable = [] (float L) { return std::isfinite (L) && L >= 0.000000001f; };
+    float peak = 0.0f;
+
+    VoiceSettings w = voice;
+    w.calibration = { 1.0f, 0.0f, 1.0f };
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const float L = renderCalibrationHit (setup, w, peak);
+        if (! usable (L))
+            break;
+        w.calibration[0] = (float) std::clamp (0.089 * w.calibration[0] / L, 0.00001, 1000000.0);
+    }
+
+    VoiceSettings c = voice;
+    c.params[param::wires] = 0.0f;
+    c.params[param::click] = 1.0f;
+    c.calibration = { 0.0f, 1.0f, 1.0f };
+    const float contact = renderCalibrationHit (setup, c, peak);
+    const float contactGain = usable (contact) && contact > 0.000000001f ? (float) std::clamp (0.089 / contact, 0.00001, 1000000.0) : 0.0f;
+
+    w.calibration = { w.calibration[0], contactGain, 1.0f };
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const float L = renderCalibrationHit (setup, w, peak);
+        if (! usable (L))
+            break;
+        const double R = 0.89 / std::max (peak, 0.000000001f);
+        w.calibration[2] = (float) std::clamp (w.calibration[2] * std::min (R, 0.089 / L), 0.0001, 10000.0);
+    }
+    return w.calibration;
+}
+
+// Calibration takes shortcuts (a cheaper feedback saturation in its own renders, the last
+// pass scaled from the one before when the voice is linear in its output gain); the gains
+// stay within 0.1 dB of the exact procedure for long ringing bells, every factory voice
+// and the corners of the parameter space.
+TEST (LoudnessCalibration, ShortcutsKeepTheGainsWithinATenthOfADecibel)
+{
+    std::vector<std::pair<VoiceSettings, std::string>> cases;
+    for (int i = 0; i < 4; ++i)
+    {
+        VoiceSettings bell;
+        bell.body = bodyBell;
+        bell.params[param::decay] = 1.0f;
+        bell.params[param::feedback] = 0.35f + 0.2f * (float) i;
+        bell.params[param::pitch] = 0.2f + 0.15f * (float) i;
+        cases.emplace_back (bell, "long bell, feedback " + std::to_string (bell.params[param::feedback]));
+    }
+    for (int set = 0; set < numFactorySets; ++set)
+    {
+        const Song song = factorySets[set].build();
+        for (int i = 0; i < numVoices; ++i)
+            cases.emplace_back (song.kit.voices[(size_t) i], std::string (factorySets[set].name) + " voice " + std::to_string (i + 1));
+    }
+    VoiceSettings allZero, allOne, bowedTube, shakenRing;
+    for (auto& x : allZero.params) x = 0.0f;
+    for (auto& x : allOne.params) x = 1.0f;
+    bowedTube.body = bodyTube;
+    bowedTube.exciter = exciterBow;
+    bowedTube.params[param::feedback] = 1.0f;
+    shakenRing.body = bodySpringRing;
+    shakenRing.exciter = exciterShaker;
+    shakenRing.params[param::feedback] = 0.8f;
+    for (const auto& v : { allZero, allOne, bowedTube, shakenRing })
+        cases.emplace_back (v, "corner " + describe (v));
+
+    const auto db = [] (float a, float b) { return 20.0 * std::log10 ((double) a / (double) b); };
+    for (auto& [voice, what] : cases)
+    {
+        const auto expected = referenceGains (voice);
+        VoiceSettings v = voice;
+        calibrateVoice (v);
+        for (size_t g = 0; g < 3; ++g)
+        {
+            if (expected[g] == 0.0f)
+                EXPECT_EQ (v.calibration[g], 0.0f) << what << ", gain " << g;
+            else
+                EXPECT_LT (std::abs (db (v.calibration[g], expected[g])), 0.1) << what << ", gain " << g << ": " << v.calibration[g] << " for " << expected[g];
+        }
     }
 }
 

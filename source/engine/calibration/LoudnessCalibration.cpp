@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tambrel
@@ -145,9 +146,15 @@ namespace
     {
         float meanSquare = 0.0f;
         float peak = 0.0f;
+        bool soundedToTheEnd = false; // the voice was still playing when the buffer was full
     };
 
-    HitLevel measureHit (std::vector<float>& buffer, double sampleRate, const VoiceSettings& voice, uint32_t k)
+    // How a measuring render may compute: exactly as the voice plays, or with the cheaper
+    // feedback saturation that leaves the gains within a hundredth of a dB.
+    enum class Saturation { exact, approximate };
+
+    HitLevel measureHit (std::vector<float>& buffer, double sampleRate, const VoiceSettings& voice, uint32_t k,
+                         Saturation saturation = Saturation::approximate)
     {
         VoiceHit hit;
         hit.velocity = calibration::hitVelocity;
@@ -161,6 +168,7 @@ namespace
         engine.prepare (sampleRate);
         engine.seedNoise ((int) k);
         engine.trigger (voice, hit);
+        engine.approximateSaturation = saturation == Saturation::approximate;
 
         float* const samples = buffer.data();
         const int length = (int) buffer.size();
@@ -169,18 +177,42 @@ namespace
             engine.render (samples + pos, std::min (renderRun, length - pos), nullptr);
 
         HitLevel level;
+        level.soundedToTheEnd = engine.active;
         level.meanSquare = weighInPlace (samples, length, sampleRate, level.peak);
         return level;
     }
 
-    // The power mean of the two hits' loudest 50 ms, and the larger of their peaks.
-    float combineHits (const HitLevel& first, const HitLevel& second, float& peak) noexcept
+    // A measurement of two hits: the power mean of their loudest 50 ms and the larger of
+    // their peaks.
+    struct Measurement
+    {
+        float loudness = 0.0f;
+        float peak = 0.0f;
+
+        // The voice's output gain is its last multiply, so another output gain would only
+        // scale what was measured: true when neither hit reached the output's soft clip
+        // (above 1.5) nor fell silent before the end, where the silence test reads the
+        // scaled output.
+        bool scalesWithOutputGain = false;
+
+        Measurement scaledBy (double gainRatio) const noexcept
+        {
+            return { (float) (loudness * gainRatio), (float) (peak * gainRatio), scalesWithOutputGain };
+        }
+    };
+
+    constexpr float softClipStart = 1.5f;
+
+    Measurement combineHits (const HitLevel& first, const HitLevel& second) noexcept
     {
         double sum = 0.0;
         sum += 0.5 * (double) first.meanSquare;
         sum += 0.5 * (double) second.meanSquare;
-        peak = std::max (first.peak, second.peak);
-        return (float) std::sqrt (sum);
+        Measurement m;
+        m.loudness = (float) std::sqrt (sum);
+        m.peak = std::max (first.peak, second.peak);
+        m.scalesWithOutputGain = first.soundedToTheEnd && second.soundedToTheEnd && m.peak <= softClipStart;
+        return m;
     }
 
     // Runs the jobs at the same time, the first on the calling thread. Should no thread be
@@ -221,23 +253,22 @@ namespace
                 b.assign ((size_t) length, 0.0f);
         }
 
-        float measure (const VoiceSettings& voice, float& peak)
+        Measurement measure (const VoiceSettings& voice)
         {
             HitLevel first, second;
             runTogether<2> ({ [&] { first = measureHit (buffers[0], calibration::sampleRate, voice, 0); },
                               [&] { second = measureHit (buffers[1], calibration::sampleRate, voice, 1); } });
-            return combineHits (first, second, peak);
+            return combineHits (first, second);
         }
 
-        float measureTwo (const VoiceSettings& a, float& peakA, const VoiceSettings& b, float& peakB, float& loudnessB)
+        std::pair<Measurement, Measurement> measureTwo (const VoiceSettings& a, const VoiceSettings& b)
         {
             HitLevel levels[4];
             runTogether<4> ({ [&] { levels[0] = measureHit (buffers[0], calibration::sampleRate, a, 0); },
                               [&] { levels[1] = measureHit (buffers[1], calibration::sampleRate, a, 1); },
                               [&] { levels[2] = measureHit (buffers[2], calibration::sampleRate, b, 0); },
                               [&] { levels[3] = measureHit (buffers[3], calibration::sampleRate, b, 1); } });
-            loudnessB = combineHits (levels[2], levels[3], peakB);
-            return combineHits (levels[0], levels[1], peakA);
+            return { combineHits (levels[0], levels[1]), combineHits (levels[2], levels[3]) };
         }
 
         std::array<std::vector<float>, 4> buffers;
@@ -275,14 +306,21 @@ namespace
     }
 
     // The whole voice: loudness to the target, the peak kept under the ceiling. Two
-    // passes; measure gives the loudness and the peak of a hit pair.
+    // passes; measure gives the loudness and the peak of a hit pair. When the first pass
+    // shows the voice linear in its output gain, the second pass's render would be the
+    // first one scaled, and it is taken as that instead of rendered again.
     template <typename Measure>
     void bringVoiceToTarget (VoiceSettings& w, Measure&& measure)
     {
+        const float firstGain = w.calibration[2];
+        Measurement first;
         for (int pass = 0; pass < 2; ++pass)
         {
-            float peak = 0.0f;
-            const float L = measure (w, peak);
+            const bool scaleFirst = pass > 0 && first.scalesWithOutputGain;
+            const Measurement m = scaleFirst ? first.scaledBy ((double) w.calibration[2] / firstGain) : measure (w);
+            if (pass == 0)
+                first = m;
+            const float L = m.loudness, peak = m.peak;
             if (! measurable (L))
                 break;
             const double R = peak < silenceLevel ? (double) calibration::peakCeiling / silenceLevel
@@ -295,24 +333,25 @@ namespace
     // One voice on one thread, for when many voices share the cores.
     void calibrateVoiceAlone (VoiceSettings& voice)
     {
-        CalibrationSetup setup;
-        setup.buffer.assign ((size_t) calibrationRenderLength (voice), 0.0f);
-        const auto measure = [&] (const VoiceSettings& v, float& peak) { return renderCalibrationHit (setup, v, peak); };
+        std::vector<float> buffer ((size_t) calibrationRenderLength (voice), 0.0f);
+        const auto measure = [&] (const VoiceSettings& v)
+        {
+            const HitLevel first = measureHit (buffer, calibration::sampleRate, v, 0);
+            return combineHits (first, measureHit (buffer, calibration::sampleRate, v, 1));
+        };
 
         // Two body passes, because the body's feedback and its noises (wires, rivets,
         // sizzle) do not scale linearly with the gain.
         VoiceSettings w = bodyOnly (voice);
         for (int pass = 0; pass < 2; ++pass)
         {
-            float peak = 0.0f;
-            const float L = measure (w, peak);
+            const float L = measure (w).loudness;
             if (! measurable (L))
                 break;
             bringBodyToTarget (w, L);
         }
 
-        float peak = 0.0f;
-        const float contactGain = contactGainFor (measure (contactOnly (voice), peak));
+        const float contactGain = contactGainFor (measure (contactOnly (voice)).loudness);
 
         w.calibration = { w.calibration[0], contactGain, 1.0f };
         bringVoiceToTarget (w, measure);
@@ -322,9 +361,11 @@ namespace
 
 float renderCalibrationHit (CalibrationSetup& setup, const VoiceSettings& voice, float& peak)
 {
-    const HitLevel first = measureHit (setup.buffer, setup.sampleRate, voice, 0);
-    const HitLevel second = measureHit (setup.buffer, setup.sampleRate, voice, 1);
-    return combineHits (first, second, peak);
+    const HitLevel first = measureHit (setup.buffer, setup.sampleRate, voice, 0, Saturation::exact);
+    const HitLevel second = measureHit (setup.buffer, setup.sampleRate, voice, 1, Saturation::exact);
+    const Measurement m = combineHits (first, second);
+    peak = m.peak;
+    return m.loudness;
 }
 
 void calibrateVoice (VoiceSettings& voice)
@@ -335,18 +376,17 @@ void calibrateVoice (VoiceSettings& voice)
     HitBuffers hits (calibrationRenderLength (voice));
 
     VoiceSettings w = bodyOnly (voice);
-    float peak = 0.0f, contactPeak = 0.0f, contactLoudness = 0.0f;
-    const float firstBody = hits.measureTwo (w, peak, contactOnly (voice), contactPeak, contactLoudness);
-    if (measurable (firstBody))
+    const auto [firstBody, contact] = hits.measureTwo (w, contactOnly (voice));
+    if (measurable (firstBody.loudness))
     {
-        bringBodyToTarget (w, firstBody);
-        const float secondBody = hits.measure (w, peak);
+        bringBodyToTarget (w, firstBody.loudness);
+        const float secondBody = hits.measure (w).loudness;
         if (measurable (secondBody))
             bringBodyToTarget (w, secondBody);
     }
 
-    w.calibration = { w.calibration[0], contactGainFor (contactLoudness), 1.0f };
-    bringVoiceToTarget (w, [&] (const VoiceSettings& v, float& p) { return hits.measure (v, p); });
+    w.calibration = { w.calibration[0], contactGainFor (contact.loudness), 1.0f };
+    bringVoiceToTarget (w, [&] (const VoiceSettings& v) { return hits.measure (v); });
     voice.calibration = w.calibration;
 }
 

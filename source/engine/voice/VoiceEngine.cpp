@@ -1,6 +1,7 @@
 #include "engine/voice/VoiceEngine.h"
 
 #include "engine/dsp/MathConstants.h"
+#include "engine/dsp/RationalTanh.h"
 #include "engine/voice/ModeTables.h"
 #include "engine/voice/NoiseGenerator.h"
 #include "model/VoiceParamUnits.h"
@@ -304,7 +305,11 @@ void VoiceEngine::render (float* out, int n, const float* couplingIn) noexcept
         float force = ex.force;
 
         if (feedback2 > 0.0f)
-            force += feedback2 * feedbackEnvelope * 2.0f * feedbackScale * std::tanh (prevContact * cal0 * feedbackDrive);
+        {
+            const float drive = prevContact * cal0 * feedbackDrive;
+            force += feedback2 * feedbackEnvelope * 2.0f * feedbackScale
+                   * (approximateSaturation ? rationalTanh (drive) : std::tanh (drive));
+        }
 
         if (coupled)
             force += coupleGain * couplingIn[i];

@@ -62,6 +62,10 @@ public:
     VoiceSettings settings;
     VoiceHit hit;
     bool active = false;
+    // Measuring renders (the loudness calibration) may saturate the feedback with a
+    // rational tanh within 4e-7 of the true one: it halves the cost of the loop that waits
+    // on it every sample. What is played always uses the exact one.
+    bool approximateSaturation = false;
     float silentSamples = 0.0f;
     Exciter exciter;
 
