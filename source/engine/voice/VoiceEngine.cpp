@@ -214,7 +214,8 @@ void VoiceEngine::choke() noexcept
         choked = 1.0f; // damped from the next 16-sample update until the next hit
 }
 
-void VoiceEngine::render (float* out, int n, const float* couplingIn) noexcept
+template <bool approximate>
+void VoiceEngine::renderWith (float* out, int n, const float* couplingIn) noexcept
 {
     if (! active || n <= 0)
         return;
@@ -307,8 +308,10 @@ void VoiceEngine::render (float* out, int n, const float* couplingIn) noexcept
         if (feedback2 > 0.0f)
         {
             const float drive = prevContact * cal0 * feedbackDrive;
-            force += feedback2 * feedbackEnvelope * 2.0f * feedbackScale
-                   * (approximateSaturation ? rationalTanh (drive) : std::tanh (drive));
+            if constexpr (approximate)
+                force += feedback2 * feedbackEnvelope * 2.0f * feedbackScale * rationalTanh (drive);
+            else
+                force += feedback2 * feedbackEnvelope * 2.0f * feedbackScale * std::tanh (drive);
         }
 
         if (coupled)
@@ -396,6 +399,15 @@ void VoiceEngine::render (float* out, int n, const float* couplingIn) noexcept
     }
 
     applyPendingSpill();
+}
+
+void VoiceEngine::render (float* out, int n, const float* couplingIn) noexcept
+{
+    // Two copies of the loop, so the one that is played carries no test for the other.
+    if (approximateSaturation)
+        renderWith<true> (out, n, couplingIn);
+    else
+        renderWith<false> (out, n, couplingIn);
 }
 
 void triggerWithChoke (VoiceEngine* voices, float* muteGains, const BlockEvent& event, const Song& song) noexcept

@@ -102,6 +102,8 @@ public:
     float buzzRelease = 0.0f;
 
 private:
+    template <bool approximate>
+    void renderWith (float* out, int n, const float* couplingIn) noexcept;
     void storeModes (const ModeList& list, float T, float k, float J) noexcept;
     void designWaveguide (float T) noexcept;
     void designSpringRing (float T) noexcept;
