@@ -58,8 +58,10 @@ struct SetFileTest : ::testing::Test
 {
     SetFileTest()
     {
+        // A folder of this test's own: ctest runs the cases in parallel processes, and a name
+        // that is only free at the moment of asking would be shared (and deleted) by two.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("tambrel-set-files", {});
+                     .getChildFile ("tambrel-set-files-" + juce::Uuid().toDashedString());
         folder.createDirectory();
         rig.editor().useFileDialogs (std::make_unique<ScriptedDialogs> (script));
     }
