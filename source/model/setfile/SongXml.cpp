@@ -176,15 +176,16 @@ namespace
         return std::abs (value) <= (double) std::numeric_limits<float>::max() ? (float) value : defaultValue;
     }
 
+    // The reader fills a default document, so a missing attribute keeps the document's own default.
     void readRootAttributes (const juce::XmlElement& root, Song& song)
     {
-        song.tempo = std::clamp (readReal (root, "tempo", 120.0), 30.0, 300.0);
-        song.swing = readInt (root, "swing", 50, 50, 75);
-        song.humanize = readUnit (root, "humanize", 0.2f);
-        song.songMode = root.getBoolAttribute ("songMode", false);
-        song.loopSong = root.getBoolAttribute ("loopSong", true);
-        song.roomSize = readFloat (root, "roomSize", 0.35f);
-        song.roomDamp = readFloat (root, "roomDamp", 0.45f);
+        song.tempo = std::clamp (readReal (root, "tempo", song.tempo), 30.0, 300.0);
+        song.swing = readInt (root, "swing", song.swing, 50, 75);
+        song.humanize = readUnit (root, "humanize", song.humanize);
+        song.songMode = root.getBoolAttribute ("songMode", song.songMode);
+        song.loopSong = root.getBoolAttribute ("loopSong", song.loopSong);
+        song.roomSize = readFloat (root, "roomSize", song.roomSize);
+        song.roomDamp = readFloat (root, "roomDamp", song.roomDamp);
         // A stray high bit in "solos" would silence every lane with nothing on screen to clear it.
         song.mutes = (uint32_t) readInt (root, "mutes", 0) & laneMask;
         song.solos = (uint32_t) readInt (root, "solos", 0) & laneMask;
@@ -192,17 +193,17 @@ namespace
 
     void readEffects (const juce::XmlElement& fx, Song& song)
     {
-        song.delayTime = readInt (fx, "delayTime", 3, 0, 6);
-        song.delayFeedback = readUnit (fx, "delayFeedback", 0.35f);
-        song.delayTone = readUnit (fx, "delayTone", 0.55f);
-        song.delayPing = fx.getBoolAttribute ("delayPing", true);
-        song.plateSize = readUnit (fx, "plateSize", 0.45f);
-        song.plateTone = readUnit (fx, "plateTone", 0.6f);
-        song.roomReturn = readUnit (fx, "roomReturn", 0.8333333f);
-        song.delayReturn = readUnit (fx, "delayReturn", 0.8333333f);
-        song.plateReturn = readUnit (fx, "plateReturn", 0.8333333f);
-        song.returnMutes = readInt (fx, "returnMutes", 0) & returnMuteMask;
-        song.glue = readUnit (fx, "glue", 0.0f);
+        song.delayTime = readInt (fx, "delayTime", song.delayTime, 0, 6);
+        song.delayFeedback = readUnit (fx, "delayFeedback", song.delayFeedback);
+        song.delayTone = readUnit (fx, "delayTone", song.delayTone);
+        song.delayPing = fx.getBoolAttribute ("delayPing", song.delayPing);
+        song.plateSize = readUnit (fx, "plateSize", song.plateSize);
+        song.plateTone = readUnit (fx, "plateTone", song.plateTone);
+        song.roomReturn = readUnit (fx, "roomReturn", song.roomReturn);
+        song.delayReturn = readUnit (fx, "delayReturn", song.delayReturn);
+        song.plateReturn = readUnit (fx, "plateReturn", song.plateReturn);
+        song.returnMutes = readInt (fx, "returnMutes", song.returnMutes) & returnMuteMask;
+        song.glue = readUnit (fx, "glue", song.glue);
     }
 
     void readVoice (const juce::XmlElement& e, int index, Kit& kit)
