@@ -5,6 +5,7 @@
 #include "engine/effects/Limiter.h"
 #include "engine/effects/Reverb.h"
 #include "engine/effects/SendEffects.h"
+#include "model/Song.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +89,7 @@ void BM_MasterStage (benchmark::State& state)
     effects.prepare (fs);
     Limiter limiter;
     limiter.prepare (fs);
-    SendSettings settings;
+    auto settings = sendSettingsOf (Song {});
     settings.glue = 0.5f;
     const auto source = noise (blockSize, 7);
     std::array<std::vector<float>, 8> channels;

@@ -4,6 +4,7 @@
 
 #include "engine/effects/Limiter.h"
 #include "engine/effects/SendEffects.h"
+#include "model/Song.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST (SendEffects, EchoThroughTheWholeMasterChainLandsHalfASecondPlusTheLatencyL
     Limiter limiter;
     limiter.prepare (fs);
 
-    SendSettings settings;
+    auto settings = sendSettingsOf (Song {});
     settings.delayTime = 4; // a quarter
     settings.delayPing = false;
     settings.delayFeedback = 0.0f;
@@ -93,7 +94,7 @@ TEST (SendEffects, AMutedReturnIsSilentButItsReverbKeepsRinging)
 {
     SendEffects effects;
     effects.prepare (fs);
-    SendSettings settings;
+    auto settings = sendSettingsOf (Song {});
     settings.returnMutes = SendEffects::muteRoom;
 
     Block block (4800);
@@ -123,7 +124,7 @@ TEST (SendEffects, GlueFollowsItsStaticCurve)
     {
         SendEffects effects;
         effects.prepare (fs);
-        SendSettings settings;
+        auto settings = sendSettingsOf (Song {});
         settings.glue = c.glue;
         Block block (960);
         float shownGain = 0.0f;

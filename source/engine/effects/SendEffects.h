@@ -11,14 +11,15 @@ namespace tambrel
 
 // The document's send-effect settings, all normalised 0..1 except the delay time
 // (0..6), the ping-pong flag and the return mute bits (0 room, 1 delay, 2 plate).
+// `sendSettingsOf` fills every field, so the defaults stay the document's alone.
 struct SendSettings
 {
-    float roomSize = 0.35f, roomDamp = 0.45f;
-    int delayTime = 3;
-    float delayFeedback = 0.35f, delayTone = 0.55f;
-    bool delayPing = true;
-    float plateSize = 0.45f, plateTone = 0.6f;
-    float roomReturn = 0.8333333f, delayReturn = 0.8333333f, plateReturn = 0.8333333f;
+    float roomSize = 0.0f, roomDamp = 0.0f;
+    int delayTime = 0;
+    float delayFeedback = 0.0f, delayTone = 0.0f;
+    bool delayPing = false;
+    float plateSize = 0.0f, plateTone = 0.0f;
+    float roomReturn = 0.0f, delayReturn = 0.0f, plateReturn = 0.0f;
     int returnMutes = 0;
     float glue = 0.0f;
 };
