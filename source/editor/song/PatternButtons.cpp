@@ -69,11 +69,6 @@ void PatternButtons::mouseDown (const juce::MouseEvent& e)
 
 void PatternButtons::paint (juce::Graphics& g)
 {
-    const juce::Colour accent = look::Palette::accent;
-    const float height = (float) getHeight();
-    const float corner = std::min (0.22f * height, 4.0f);
-    const float bodyHeight = std::max (height - 1.5f, 0.0f);
-
     const bool playing = processor.playRequested.load() || processor.hostPlaying.load();
     const int edited = processor.editedPattern.load();
     const int playingPattern = processor.playingPattern.load();
@@ -89,10 +84,10 @@ void PatternButtons::paint (juce::Graphics& g)
     }
     const bool queuedBlinksOn = (blinkCounter / 8) % 2 == 0;
 
+    const auto pixels = look::DevicePixels::of (g, *this);
     for (int i = 0; i < numPatterns; ++i)
     {
         const auto bounds = buttonBounds (i).toFloat();
-        const float x = bounds.getX(), w = bounds.getWidth();
 
         float glow = 0.0f;
         if (i == edited)
@@ -102,70 +97,85 @@ void PatternButtons::paint (juce::Graphics& g)
         else if (! songMode && playing && playingPattern >= 0 && i == queued && queuedBlinksOn)
             glow = 0.3f;
 
-        const bool lit = glow > 0.01f;
-        const float yo = lit ? 0.5f : 0.0f; // a lit button sits pressed in
-
-        if (lit)
-        {
-            g.setColour (accent.withAlpha (0.1f * glow));
-            g.fillRoundedRectangle (x - 3.0f, -3.0f, w + 6.0f, height + 6.0f, corner + 3.0f);
-            g.fillRoundedRectangle (x - 1.5f, -1.5f, w + 3.0f, height + 3.0f, corner + 1.5f);
-        }
-
-        g.setColour (juce::Colours::black.withAlpha (0.35f));
-        g.fillRoundedRectangle (x, 1.5f, w, height, corner);
-        g.setColour (juce::Colour (0xff121314));
-        g.fillRoundedRectangle (x, 2.0f, w, std::max (height - 2.0f, 0.0f), corner);
-
-        const juce::Rectangle<float> face (x, yo, w, bodyHeight);
-        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff3a3f3d), yo, juce::Colour (0xff2a2e2c),
-                                                           yo + bodyHeight));
-        g.fillRoundedRectangle (face, corner);
-
-        // Light from inside the cap: an ellipse as tall as the face, brighter the more it glows.
-        {
-            juce::Path facePath;
-            facePath.addRoundedRectangle (face, corner);
-            const juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (facePath);
-
-            const float cx = x + 0.5f * w, cy = yo + 0.55f * bodyHeight;
-            if (w > 0.0f)
-                g.addTransform (juce::AffineTransform::scale (1.0f, 1.4f * bodyHeight / w, cx, cy));
-
-            const juce::Colour inner = lit ? accent.interpolatedWith (juce::Colours::white, 0.35f).withAlpha (0.62f * glow)
-                                           : juce::Colour (0xff96afa0).withAlpha (0.16f);
-            const juce::Colour outer = lit ? accent.withAlpha (0.22f * glow) : juce::Colours::transparentBlack;
-            g.setGradientFill (juce::ColourGradient (inner, cx, cy, outer, cx + 0.6f * w, cy, true));
-            g.fillRect (cx - 0.7f * w, cy - 0.7f * w, 1.4f * w, 1.4f * w);
-        }
-
-        g.setColour (juce::Colours::white.withAlpha (0.12f));
-        g.fillRect (x + 0.6f * corner, yo, std::max (w - 1.2f * corner, 0.0f), 1.0f);
-
-        if (lit)
-        {
-            g.setColour (accent.withAlpha (0.14f * glow));
-            g.drawRoundedRectangle (x + 0.5f, yo + 0.5f, std::max (w - 1.0f, 0.0f), std::max (bodyHeight - 1.0f, 0.0f),
-                                    corner, 1.0f);
-        }
-
-        g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::transparentBlack, yo + bodyHeight - 5.0f,
-                                                           juce::Colours::black.withAlpha (0.3f), yo + bodyHeight));
-        g.fillRoundedRectangle (x, yo + bodyHeight - 5.0f, w, 5.0f, corner);
-
-        if (withHits[(size_t) i])
-        {
-            g.setColour ((lit ? look::Palette::lcdText : look::Palette::textDim).withAlpha (0.8f));
-            g.fillEllipse (x + 0.5f * w - 1.5f, yo + bodyHeight - 6.0f, 3.0f, 3.0f);
-        }
-
-        g.setColour (i == edited ? juce::Colour (0xffe9fff0) : lit ? look::Palette::lcdText : juce::Colour (0xffaeb6b1));
-        g.setFont (look::uiFont (1, 13.5f));
-        g.drawText (juce::String (i + 1),
-                    juce::Rectangle<float> (x, yo, w, std::max ((float) std::lround (bodyHeight) - 3.0f, 0.0f)),
-                    juce::Justification::centred, true);
+        // The glow reaches three pixels past the button on every side.
+        const bool hits = withHits[(size_t) i];
+        pictures->draw (g, pixels, bounds.expanded (3.0f),
+                        { 20.0f, glow, hits ? 1.0f : 0.0f, (float) i, i == edited ? 1.0f : 0.0f, 0.0f },
+                        [&] (juce::Graphics& pg) { paintButton (pg, bounds, i, glow, hits, i == edited); });
     }
+}
+
+void PatternButtons::paintButton (juce::Graphics& g, juce::Rectangle<float> bounds, int i, float glow, bool hits, bool isEdited)
+{
+    const juce::Colour accent = look::Palette::accent;
+    const float height = (float) getHeight();
+    const float corner = std::min (0.22f * height, 4.0f);
+    const float bodyHeight = std::max (height - 1.5f, 0.0f);
+    const float x = bounds.getX(), w = bounds.getWidth();
+
+    const bool lit = glow > 0.01f;
+    const float yo = lit ? 0.5f : 0.0f; // a lit button sits pressed in
+
+    if (lit)
+    {
+        g.setColour (accent.withAlpha (0.1f * glow));
+        g.fillRoundedRectangle (x - 3.0f, -3.0f, w + 6.0f, height + 6.0f, corner + 3.0f);
+        g.fillRoundedRectangle (x - 1.5f, -1.5f, w + 3.0f, height + 3.0f, corner + 1.5f);
+    }
+
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    g.fillRoundedRectangle (x, 1.5f, w, height, corner);
+    g.setColour (juce::Colour (0xff121314));
+    g.fillRoundedRectangle (x, 2.0f, w, std::max (height - 2.0f, 0.0f), corner);
+
+    const juce::Rectangle<float> face (x, yo, w, bodyHeight);
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff3a3f3d), yo, juce::Colour (0xff2a2e2c),
+                                                       yo + bodyHeight));
+    g.fillRoundedRectangle (face, corner);
+
+    // Light from inside the cap: an ellipse as tall as the face, brighter the more it glows.
+    {
+        juce::Path facePath;
+        facePath.addRoundedRectangle (face, corner);
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (facePath);
+
+        const float cx = x + 0.5f * w, cy = yo + 0.55f * bodyHeight;
+        if (w > 0.0f)
+            g.addTransform (juce::AffineTransform::scale (1.0f, 1.4f * bodyHeight / w, cx, cy));
+
+        const juce::Colour inner = lit ? accent.interpolatedWith (juce::Colours::white, 0.35f).withAlpha (0.62f * glow)
+                                       : juce::Colour (0xff96afa0).withAlpha (0.16f);
+        const juce::Colour outer = lit ? accent.withAlpha (0.22f * glow) : juce::Colours::transparentBlack;
+        g.setGradientFill (juce::ColourGradient (inner, cx, cy, outer, cx + 0.6f * w, cy, true));
+        g.fillRect (cx - 0.7f * w, cy - 0.7f * w, 1.4f * w, 1.4f * w);
+    }
+
+    g.setColour (juce::Colours::white.withAlpha (0.12f));
+    g.fillRect (x + 0.6f * corner, yo, std::max (w - 1.2f * corner, 0.0f), 1.0f);
+
+    if (lit)
+    {
+        g.setColour (accent.withAlpha (0.14f * glow));
+        g.drawRoundedRectangle (x + 0.5f, yo + 0.5f, std::max (w - 1.0f, 0.0f), std::max (bodyHeight - 1.0f, 0.0f),
+                                corner, 1.0f);
+    }
+
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::transparentBlack, yo + bodyHeight - 5.0f,
+                                                       juce::Colours::black.withAlpha (0.3f), yo + bodyHeight));
+    g.fillRoundedRectangle (x, yo + bodyHeight - 5.0f, w, 5.0f, corner);
+
+    if (hits)
+    {
+        g.setColour ((lit ? look::Palette::lcdText : look::Palette::textDim).withAlpha (0.8f));
+        g.fillEllipse (x + 0.5f * w - 1.5f, yo + bodyHeight - 6.0f, 3.0f, 3.0f);
+    }
+
+    g.setColour (isEdited ? juce::Colour (0xffe9fff0) : lit ? look::Palette::lcdText : juce::Colour (0xffaeb6b1));
+    g.setFont (look::uiFont (1, 13.5f));
+    g.drawText (juce::String (i + 1),
+                juce::Rectangle<float> (x, yo, w, std::max ((float) std::lround (bodyHeight) - 3.0f, 0.0f)),
+                juce::Justification::centred, true);
 }
 
 } // namespace tambrel

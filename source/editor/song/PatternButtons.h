@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/look/PictureCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -31,7 +33,12 @@ public:
     int blinkCounter = 0;            // advanced by the editor's timer; the queued pattern blinks with it
 
 private:
+    // One button with its glow (0 dark, 1 the edited pattern), hit dot and number.
+    void paintButton (juce::Graphics&, juce::Rectangle<float> bounds, int i, float glow, bool hits, bool isEdited);
+
     TambrelProcessor& processor;
+    // Each button's look (glow, hit dot, number) is drawn once and copied on every timer tick.
+    juce::SharedResourcePointer<look::PictureCache> pictures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternButtons)
 };

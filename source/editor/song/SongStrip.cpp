@@ -249,12 +249,16 @@ void SongStrip::paint (juce::Graphics& g)
         chain = processor.song.chain;
     }
 
-    look::drawNamePlate (g, "Song chain", { 0.0f, 4.0f, 96.0f, 20.0f }, 10.5f);
+    const auto pixels = look::DevicePixels::of (g, *this);
+    const juce::Rectangle<float> plate { 0.0f, 4.0f, 96.0f, 20.0f };
+    // The plate's shadow reaches one pixel below it.
+    pictures->draw (g, pixels, plate.withHeight (21.0f), { 21.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+                    [&] (juce::Graphics& pg) { look::drawNamePlate (pg, "Song chain", plate, 10.5f); });
 
     // The toggle always shows the document, whatever replaced it since the last click.
     loopButton.setToggleState (loopSong, juce::dontSendNotification);
 
-    look::drawInset (g, { 108.0f, 4.0f, (float) (width - 194), (float) (height - 8) }, 5.0f);
+    look::drawInset (g, *pictures, pixels, { 108.0f, 4.0f, (float) (width - 194), (float) (height - 8) }, 5.0f);
 
     g.setFont (look::monoFont (10.5f));
     g.setColour (look::Palette::lcdDim);
@@ -268,8 +272,6 @@ void SongStrip::paint (juce::Graphics& g)
     const int pitch = blockPitch ((int) chain.size());
     const float blockWidth = (float) (pitch - blockGap);
     const float blockHeight = (float) (height - 2 * blocksTop);
-    const float numberHeight = std::max (0.55f * blockHeight, 0.0f);
-    const juce::String times = juce::String::fromUTF8 ("\xc3\x97");
 
     for (int i = 0; i < (int) chain.size(); ++i)
     {
@@ -280,29 +282,42 @@ void SongStrip::paint (juce::Graphics& g)
 
         const bool isPlaying = i == playingBlock;
         const bool isSelected = i == selectedBlock;
-        g.setColour (isPlaying ? juce::Colour (0xff17331f) : isSelected ? juce::Colour (0xff23272a) : juce::Colour (0xff15171a));
-        g.fillRoundedRectangle (x, (float) blocksTop, blockWidth, blockHeight, 3.0f);
-
-        if (isPlaying || isSelected)
-        {
-            g.setColour (isPlaying ? look::Palette::segment.withAlpha (0.85f) : look::Palette::lcdDim.withAlpha (0.5f));
-            g.drawRoundedRectangle (x + 0.5f, (float) blocksTop + 0.5f, std::max (blockWidth - 1.0f, 0.0f),
-                                    std::max (blockHeight - 1.0f, 0.0f), 3.0f, 1.0f);
-        }
-
         const ChainItem& item = chain[(size_t) i];
-        g.setFont (look::monoFont (14.0f));
-        g.setColour (isPlaying ? juce::Colours::white : look::Palette::lcdText);
-        g.drawText ("P" + juce::String (item.pattern + 1), juce::Rectangle<float> (x, (float) blocksTop, blockWidth, numberHeight),
-                    juce::Justification::centredBottom, true);
-
-        g.setFont (juce::Font (11.0f));
-        g.setColour (look::Palette::lcdDim);
-        g.drawText (juce::String (item.repeats) + times,
-                    juce::Rectangle<float> (x, (float) blocksTop + numberHeight, blockWidth,
-                                            std::max (blockHeight - numberHeight, 0.0f)),
-                    juce::Justification::centredTop, true);
+        const juce::Rectangle<float> block (x, (float) blocksTop, blockWidth, blockHeight);
+        pictures->draw (g, pixels, block,
+                        { 22.0f, (float) item.pattern, (float) item.repeats, isPlaying ? 2.0f : isSelected ? 1.0f : 0.0f, 0.0f, 0.0f },
+                        [&] (juce::Graphics& pg) { paintBlock (pg, block, item, isPlaying, isSelected); });
     }
+}
+
+void SongStrip::paintBlock (juce::Graphics& g, juce::Rectangle<float> block, const ChainItem& item, bool isPlaying,
+                            bool isSelected)
+{
+    const float x = block.getX(), blockWidth = block.getWidth(), blockHeight = block.getHeight();
+    const float numberHeight = std::max (0.55f * blockHeight, 0.0f);
+    const juce::String times = juce::String::fromUTF8 ("\xc3\x97");
+
+    g.setColour (isPlaying ? juce::Colour (0xff17331f) : isSelected ? juce::Colour (0xff23272a) : juce::Colour (0xff15171a));
+    g.fillRoundedRectangle (x, (float) blocksTop, blockWidth, blockHeight, 3.0f);
+
+    if (isPlaying || isSelected)
+    {
+        g.setColour (isPlaying ? look::Palette::segment.withAlpha (0.85f) : look::Palette::lcdDim.withAlpha (0.5f));
+        g.drawRoundedRectangle (x + 0.5f, (float) blocksTop + 0.5f, std::max (blockWidth - 1.0f, 0.0f),
+                                std::max (blockHeight - 1.0f, 0.0f), 3.0f, 1.0f);
+    }
+
+    g.setFont (look::monoFont (14.0f));
+    g.setColour (isPlaying ? juce::Colours::white : look::Palette::lcdText);
+    g.drawText ("P" + juce::String (item.pattern + 1), juce::Rectangle<float> (x, (float) blocksTop, blockWidth, numberHeight),
+                juce::Justification::centredBottom, true);
+
+    g.setFont (juce::Font (11.0f));
+    g.setColour (look::Palette::lcdDim);
+    g.drawText (juce::String (item.repeats) + times,
+                juce::Rectangle<float> (x, (float) blocksTop + numberHeight, blockWidth,
+                                        std::max (blockHeight - numberHeight, 0.0f)),
+                juce::Justification::centredTop, true);
 }
 
 } // namespace tambrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/look/BrushedMetal.h"
+#include "editor/look/PictureCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,7 +53,12 @@ private:
     void addClicked();
     void loopClicked();
 
+    // One chain block: its pattern, its repeats and whether it plays or is selected.
+    void paintBlock (juce::Graphics&, juce::Rectangle<float> block, const ChainItem&, bool isPlaying, bool isSelected);
+
     TambrelProcessor& processor;
+    // The name plate, the well and each block look are drawn once and copied afterwards.
+    juce::SharedResourcePointer<look::PictureCache> pictures;
     juce::TextButton addButton { "+ Add" };
     juce::ToggleButton loopButton { "Loop" };
     int selectedBlock = -1;
