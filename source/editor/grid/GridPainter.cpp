@@ -282,7 +282,11 @@ void paintValueEditor (juce::Graphics& g, const GridPainter::Frame& frame, const
     const auto colour = voiceColour (lane);
     const auto& pattern = frame.pattern;
 
-    look::drawNamePlate (g, frame.voiceNames[(size_t) lane], { 0.0f, 462.0f, 132.0f, 20.0f }, 10.5f);
+    const juce::Rectangle<float> plate { 0.0f, 462.0f, 132.0f, 20.0f };
+    if (frame.pictures != nullptr)
+        look::drawNamePlate (g, *frame.pictures, frame.pixels, frame.voiceNames[(size_t) lane], plate, 10.5f);
+    else
+        look::drawNamePlate (g, frame.voiceNames[(size_t) lane], plate, 10.5f);
     g.setFont (look::uiFont (1, 11.5f));
     g.setColour (look::Palette::textDim);
     g.drawText (juce::String (valueTabTexts[std::clamp (tab, 0, 7)]).toUpperCase() + " LANE",

@@ -1,10 +1,12 @@
 #include "editor/look/DrawingHelpers.h"
 
+#include "editor/look/BrushedMetal.h"
 #include "editor/look/Palette.h"
 #include "editor/look/PictureCache.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tambrel::look
 {
@@ -239,6 +241,33 @@ void drawInset (juce::Graphics& g, PictureCache& pictures, const DevicePixels& p
                            .withTrimmedBottom (corner);
     pictures.draw (g, pixels, area.expanded (3.0f), { 2.0f, corner, 0.0f, 0.0f, 0.0f, 0.0f },
                    [&] (juce::Graphics& pg) { drawInset (pg, area, corner); }, plain, Palette::lcdBackground);
+}
+
+namespace
+{
+// A text's hash in two halves, each exact in a float, for a picture's key.
+std::pair<float, float> textKey (const juce::String& text)
+{
+    const auto hash = (juce::uint32) text.hashCode();
+    return { (float) (hash >> 16), (float) (hash & 0xffffu) };
+}
+} // namespace
+
+void drawNamePlate (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, const juce::String& text,
+                    juce::Rectangle<float> area, float textHeight)
+{
+    // The plate's shadow reaches one pixel below it.
+    const auto [high, low] = textKey (text);
+    pictures.draw (g, pixels, area.withHeight (area.getHeight() + 1.0f), { 23.0f, high, low, textHeight, 0.0f, 0.0f },
+                   [&] (juce::Graphics& pg) { drawNamePlate (pg, text, area, textHeight); });
+}
+
+void drawSectionTitle (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, const juce::String& text,
+                       juce::Rectangle<float> area)
+{
+    const auto [high, low] = textKey (text);
+    pictures.draw (g, pixels, area.withHeight (area.getHeight() + 1.0f), { 24.0f, high, low, 0.0f, 0.0f, 0.0f },
+                   [&] (juce::Graphics& pg) { drawSectionTitle (pg, text, area); });
 }
 
 void drawVignette (juce::Graphics& g, juce::Rectangle<float> area, float alpha)

@@ -46,6 +46,13 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float corner);
 void drawInset (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, juce::Rectangle<float> area,
                 float corner);
 
+// A brushed-metal name plate with its text, and a section title (a plate sized to its text
+// and a rule to the right of it), copied from pictures drawn once per text and size.
+void drawNamePlate (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, const juce::String& text,
+                    juce::Rectangle<float> area, float textHeight);
+void drawSectionTitle (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, const juce::String& text,
+                       juce::Rectangle<float> area);
+
 // Darkens towards the edges of an area, the centre a little above the middle.
 void drawVignette (juce::Graphics& g, juce::Rectangle<float> area, float alpha);
 

@@ -366,12 +366,15 @@ void VoicePanel::resized()
 
 void VoicePanel::paint (juce::Graphics& g)
 {
-    look::drawNamePlate (g, "Voice " + juce::String (clampedVoice (processor.selectedVoice) + 1).paddedLeft ('0', 2),
+    const auto pixels = look::DevicePixels::of (g, *this);
+    look::drawNamePlate (g, *pictures, pixels,
+                         "Voice " + juce::String (clampedVoice (processor.selectedVoice) + 1).paddedLeft ('0', 2),
                          badgeArea.toFloat(), 10.5f);
 
     const auto label = nameLabel.getBounds();
-    look::drawInset (g, juce::Rectangle<int> (label.getX() - 2, label.getY() - 1, label.getWidth() + 4,
-                                              label.getHeight() + 2).toFloat(), 5.0f);
+    look::drawInset (g, *pictures, pixels,
+                     juce::Rectangle<int> (label.getX() - 2, label.getY() - 1, label.getWidth() + 4,
+                                           label.getHeight() + 2).toFloat(), 5.0f);
 
     g.setColour (look::Palette::textDim);
     g.setFont (look::uiFont (0, 11.5f));
@@ -379,7 +382,7 @@ void VoicePanel::paint (juce::Graphics& g)
                       juce::Justification::topLeft, 3, 1.0f);
 
     for (size_t section = 0; section < 4; ++section)
-        look::drawSectionTitle (g, sectionTitles[section],
+        look::drawSectionTitle (g, *pictures, pixels, sectionTitles[section],
                                 sectionAreas[section].toFloat().withSizeKeepingCentre (
                                     (float) sectionAreas[section].getWidth(), 16.0f));
 }

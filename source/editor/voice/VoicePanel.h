@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/PictureCache.h"
 #include "editor/voice/BodyView.h"
 #include "editor/widgets/ParamKnob.h"
 #include "model/VoiceParams.h"
@@ -58,6 +59,7 @@ private:
     juce::TextButton playButton { "Play" };
     juce::ComboBox bodyBox, exciterBox, chokeBox;
     BodyView bodyView;
+    juce::SharedResourcePointer<look::PictureCache> pictures; // plates, titles and the name well
     std::vector<std::unique_ptr<ParamKnob>> knobs; // knob i edits parameter i; 21..31 are not laid out
     juce::String description;
     std::array<juce::Rectangle<int>, 4> sectionAreas;
