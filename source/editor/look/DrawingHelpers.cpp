@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace tambrel::look
 {
@@ -243,21 +242,11 @@ void drawInset (juce::Graphics& g, PictureCache& pictures, const DevicePixels& p
                    [&] (juce::Graphics& pg) { drawInset (pg, area, corner); }, plain, Palette::lcdBackground);
 }
 
-namespace
-{
-// A text's hash in two halves, each exact in a float, for a picture's key.
-std::pair<float, float> textKey (const juce::String& text)
-{
-    const auto hash = (juce::uint32) text.hashCode();
-    return { (float) (hash >> 16), (float) (hash & 0xffffu) };
-}
-} // namespace
-
 void drawNamePlate (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, const juce::String& text,
                     juce::Rectangle<float> area, float textHeight)
 {
     // The plate's shadow reaches one pixel below it.
-    const auto [high, low] = textKey (text);
+    const auto [high, low] = PictureCache::textKey (text);
     pictures.draw (g, pixels, area.withHeight (area.getHeight() + 1.0f), { 23.0f, high, low, textHeight, 0.0f, 0.0f },
                    [&] (juce::Graphics& pg) { drawNamePlate (pg, text, area, textHeight); });
 }
@@ -265,7 +254,7 @@ void drawNamePlate (juce::Graphics& g, PictureCache& pictures, const DevicePixel
 void drawSectionTitle (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, const juce::String& text,
                        juce::Rectangle<float> area)
 {
-    const auto [high, low] = textKey (text);
+    const auto [high, low] = PictureCache::textKey (text);
     pictures.draw (g, pixels, area.withHeight (area.getHeight() + 1.0f), { 24.0f, high, low, 0.0f, 0.0f, 0.0f },
                    [&] (juce::Graphics& pg) { drawSectionTitle (pg, text, area); });
 }

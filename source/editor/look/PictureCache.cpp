@@ -23,6 +23,12 @@ DevicePixels DevicePixels::of (juce::Graphics& g, const juce::Component& compone
     return pixels;
 }
 
+std::pair<float, float> PictureCache::textKey (const juce::String& text)
+{
+    const auto hash = (juce::uint32) text.hashCode();
+    return { (float) (hash >> 16), (float) (hash & 0xffffu) };
+}
+
 PictureCache::Placed PictureCache::place (const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
                                           const std::function<void (juce::Graphics&)>& paint)
 {

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace tambrel::look
 {
@@ -46,6 +47,9 @@ public:
     void draw (juce::Graphics& g, const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
                const std::function<void (juce::Graphics&)>& paint, juce::Rectangle<float> plainCentre,
                juce::Colour centreColour);
+
+    // A text's hash in two halves, each exact in a float, for the key of a picture that shows it.
+    static std::pair<float, float> textKey (const juce::String& text);
 
     size_t size() const noexcept { return pictures.size(); }
 

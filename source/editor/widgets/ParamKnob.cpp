@@ -92,11 +92,17 @@ void ParamKnob::paint (juce::Graphics& g)
     const int s = std::max (0, std::min (h - 26, w));
     const int textHeight = std::min (h, 13);
 
-    g.setColour (look::Palette::text);
-    g.setFont (look::uiFont (1, w < 60 ? 9.5f : 10.5f));
-    g.drawText (caption, 0, 0, w, textHeight, juce::Justification::centred, false);
+    const auto pixels = look::DevicePixels::of (g, *this);
+    const float captionHeight = w < 60 ? 9.5f : 10.5f;
+    const auto [high, low] = look::PictureCache::textKey (caption);
+    pictures->draw (g, pixels, { 0.0f, 0.0f, (float) w, (float) textHeight }, { 25.0f, high, low, captionHeight, 0.0f, 0.0f },
+                    [&] (juce::Graphics& pg) {
+                        pg.setColour (look::Palette::text);
+                        pg.setFont (look::uiFont (1, captionHeight));
+                        pg.drawText (caption, 0, 0, w, textHeight, juce::Justification::centred, false);
+                    });
 
-    look::drawKnob (g, *pictures, look::DevicePixels::of (g, *this), 0, isMouseOverOrDragging(),
+    look::drawKnob (g, *pictures, pixels, 0, isMouseOverOrDragging(),
                     { (float) w / 2.0f - (float) s / 2.0f, 13.0f, (float) s, (float) s }, value);
 
     g.setColour (showsMove ? look::Palette::alert : look::Palette::textDim);
