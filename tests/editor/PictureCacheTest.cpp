@@ -87,5 +87,24 @@ TEST (PictureCache, DrawsEachPictureOncePerSizeAndState)
     EXPECT_EQ (pictures.size(), 3u) << "hovered, and another size";
 }
 
+TEST (PictureCache, EveryTextHasAPictureOfItsOwn)
+{
+    PictureCache pictures;
+    const DevicePixels pixels { 1.0f, {} };
+    juce::Image image (juce::Image::ARGB, 200, 100, true);
+    juce::Graphics g (image);
+
+    // "Aa" and "BB" share juce::String's 32-bit hash: keyed by hash, one plate would show the other.
+    ASSERT_EQ (juce::String ("Aa").hashCode(), juce::String ("BB").hashCode());
+    EXPECT_NE (pictures.textKey ("Aa"), pictures.textKey ("BB"));
+    EXPECT_EQ (pictures.textKey ("Aa"), pictures.textKey ("Aa"));
+
+    // A long session of typed names starts the numbering afresh, and the pictures with it.
+    drawSectionTitle (g, pictures, pixels, "Body", { 0.0f, 0.0f, 80.0f, 14.0f });
+    for (int i = 0; i < 1100; ++i)
+        pictures.textKey ("name " + juce::String (i));
+    EXPECT_LT (pictures.size(), 1u) << "a picture kept across a renumbering could show another text";
+}
+
 } // namespace
 } // namespace tambrel::look

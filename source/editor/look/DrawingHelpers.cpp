@@ -246,16 +246,16 @@ void drawNamePlate (juce::Graphics& g, PictureCache& pictures, const DevicePixel
                     juce::Rectangle<float> area, float textHeight)
 {
     // The plate's shadow reaches one pixel below it.
-    const auto [high, low] = PictureCache::textKey (text);
-    pictures.draw (g, pixels, area.withHeight (area.getHeight() + 1.0f), { 23.0f, high, low, textHeight, 0.0f, 0.0f },
+    const float textNumber = pictures.textKey (text);
+    pictures.draw (g, pixels, area.withHeight (area.getHeight() + 1.0f), { 23.0f, textNumber, textHeight, 0.0f, 0.0f, 0.0f },
                    [&] (juce::Graphics& pg) { drawNamePlate (pg, text, area, textHeight); });
 }
 
 void drawSectionTitle (juce::Graphics& g, PictureCache& pictures, const DevicePixels& pixels, const juce::String& text,
                        juce::Rectangle<float> area)
 {
-    const auto [high, low] = PictureCache::textKey (text);
-    pictures.draw (g, pixels, area.withHeight (area.getHeight() + 1.0f), { 24.0f, high, low, 0.0f, 0.0f, 0.0f },
+    const float textNumber = pictures.textKey (text);
+    pictures.draw (g, pixels, area.withHeight (area.getHeight() + 1.0f), { 24.0f, textNumber, 0.0f, 0.0f, 0.0f, 0.0f },
                    [&] (juce::Graphics& pg) { drawSectionTitle (pg, text, area); });
 }
 

@@ -23,10 +23,21 @@ DevicePixels DevicePixels::of (juce::Graphics& g, const juce::Component& compone
     return pixels;
 }
 
-std::pair<float, float> PictureCache::textKey (const juce::String& text)
+float PictureCache::textKey (const juce::String& text)
 {
-    const auto hash = (juce::uint32) text.hashCode();
-    return { (float) (hash >> 16), (float) (hash & 0xffffu) };
+    if (auto found = textNumbers.find (text); found != textNumbers.end())
+        return found->second;
+
+    // Names typed over a long session would number without end: start afresh, pictures too,
+    // since a number given again must not find the picture of an older text.
+    if (textNumbers.size() >= maxTexts)
+    {
+        textNumbers.clear();
+        pictures.clear();
+    }
+    const auto number = (float) textNumbers.size();
+    textNumbers.emplace (text, number);
+    return number;
 }
 
 PictureCache::Placed PictureCache::place (const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,

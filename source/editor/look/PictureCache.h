@@ -48,8 +48,9 @@ public:
                const std::function<void (juce::Graphics&)>& paint, juce::Rectangle<float> plainCentre,
                juce::Colour centreColour);
 
-    // A text's hash in two halves, each exact in a float, for the key of a picture that shows it.
-    static std::pair<float, float> textKey (const juce::String& text);
+    // A number for a picture's key that stands for this text alone: texts are numbered in the
+    // order they are first seen, so two different texts never share a picture.
+    float textKey (const juce::String& text);
 
     size_t size() const noexcept { return pictures.size(); }
 
@@ -68,6 +69,8 @@ private:
     static constexpr size_t maxPictures = 4096;
 
     std::map<std::array<float, 12>, juce::Image> pictures;
+    static constexpr size_t maxTexts = 1024;
+    std::map<juce::String, float> textNumbers;
     // Plates drawn while anything holds the cache keep their grain instead of rebuilding it.
     juce::SharedResourcePointer<BrushedMetalGrain> grain;
 };

@@ -94,8 +94,8 @@ void ParamKnob::paint (juce::Graphics& g)
 
     const auto pixels = look::DevicePixels::of (g, *this);
     const float captionHeight = w < 60 ? 9.5f : 10.5f;
-    const auto [high, low] = look::PictureCache::textKey (caption);
-    pictures->draw (g, pixels, { 0.0f, 0.0f, (float) w, (float) textHeight }, { 25.0f, high, low, captionHeight, 0.0f, 0.0f },
+    const float textNumber = pictures->textKey (caption);
+    pictures->draw (g, pixels, { 0.0f, 0.0f, (float) w, (float) textHeight }, { 25.0f, textNumber, captionHeight, 0.0f, 0.0f, 0.0f },
                     [&] (juce::Graphics& pg) {
                         pg.setColour (look::Palette::text);
                         pg.setFont (look::uiFont (1, captionHeight));
