@@ -5,6 +5,8 @@
 //                         mode's coefficients are recomputed every 16 samples.
 //   VoiceBench/WorstCaseClamped: the same with clamp 0.2, which adds the per-sample buzz.
 //   VoiceBench/MixedKit:  one voice of every body, with a spread of exciters and body noises.
+//   VoiceBench/SpringRing: one Spring ring, the body with the most work per sample (forty
+//                         masses on non-linear springs, walked round one after another).
 
 #include "engine/voice/VoiceEngine.h"
 
@@ -98,8 +100,13 @@ namespace
     void WorstCase (benchmark::State& state) { renderVoices (state, worstCaseKit (0.0f)); }
     void WorstCaseClamped (benchmark::State& state) { renderVoices (state, worstCaseKit (0.2f)); }
     void MixedKit (benchmark::State& state) { renderVoices (state, mixedKit()); }
+    void SpringRing (benchmark::State& state)
+    {
+        renderVoices (state, { voice (bodySpringRing, exciterStick, { { param::pitch, 0.3f }, { param::decay, 0.8f } }) });
+    }
 }
 
 BENCHMARK (WorstCase)->Name ("VoiceBench/WorstCase")->Arg (64)->Arg (512);
 BENCHMARK (WorstCaseClamped)->Name ("VoiceBench/WorstCaseClamped")->Arg (64)->Arg (512);
 BENCHMARK (MixedKit)->Name ("VoiceBench/MixedKit")->Arg (64)->Arg (512);
+BENCHMARK (SpringRing)->Name ("VoiceBench/SpringRing")->Arg (512);

@@ -3,6 +3,7 @@
 
 #include "engine/voice/VoiceEngine.h"
 
+#include "engine/dsp/Float4.h"
 #include "engine/dsp/MathConstants.h"
 #include "engine/voice/ModeKernels.h"
 #include "engine/voice/ModeTables.h"
@@ -270,6 +271,12 @@ void VoiceEngine::designSpringRing (float T) noexcept
     const float x = std::pow (1000.0f, p[param::inharm]);
     ringLinear = 0.00001f * x;
     ringCubic = 0.0004f * x; // forty times the linear constant: the springs stiffen as they stretch
+    // But a spring stiffer than the per-sample step can follow makes the ring swing ever
+    // harder until every mass sits at the position limit, a flat buzz that never decays.
+    // Past the stretch at which its stiffness reaches half of that limit a spring goes on
+    // stiffening no more: the ring sounds as before wherever it was stable, and always
+    // dies away.
+    ringKnee = std::sqrt (1.0f / (6.0f * ringCubic));
     ringDamping = (float) (13.8155107 / (fs * std::max ((double) T, 0.02))); // amplitude -60 dB in T
     ringCoupling = 0.15f * (1.0f - p[param::tone]);
     exciter.bodyAdmittance = 1.0f;
@@ -431,54 +438,105 @@ float VoiceEngine::waveguideStep (float force, float loopGainNow) noexcept
 
 float VoiceEngine::springRingStep (float force) noexcept
 {
-    // The springs stiffen with the cube of their stretch, but a spring stiffer than the
-    // per-sample step can follow makes the ring swing ever harder until every mass sits
-    // at the position limit, a flat buzz that never decays. Past the stretch at which its
-    // stiffness reaches half of that limit a spring goes on stiffening no more: the ring
-    // sounds as before wherever it was stable, and always dies away.
-    const float knee = std::sqrt (1.0f / (6.0f * ringCubic));
-    const float kneeForce = knee * knee * knee;
-    const float kneeSlope = 3.0f * knee * knee;
-    auto stiffened = [=] (float d) noexcept
-    {
-        const float a = std::abs (d);
-        if (a <= knee)
-            return d * d * d;
-        return std::copysign (kneeForce + kneeSlope * (a - knee), d);
-    };
-    // The energy held in a spring stretched by d, the integral of its force.
-    const float kneeEnergy = 0.25f * kneeForce * knee;
-    auto springEnergy = [=] (float d) noexcept
-    {
-        const float a = std::abs (d);
-        const float cubic = a <= knee ? 0.25f * a * a * a * a
-                                      : kneeEnergy + (a - knee) * (kneeForce + 0.5f * kneeSlope * (a - knee));
-        return cubic * ringCubic + 0.5f * ringLinear * a * a;
-    };
+    using namespace float4;
+    constexpr int n = ringMasses;
+    static_assert (n % 4 == 0, "the ring is worked four masses at a time");
 
-    // Mass m sees the already updated velocity of mass m - 1: the update runs in place.
-    float held = 0.0f;
-    for (int m = 0; m < ringMasses; ++m)
+    // Spring m joins mass m to mass m + 1. The springs stiffen with the cube of their
+    // stretch up to the knee, and linearly past it (see designSpringRing).
+    struct Springs
     {
-        const int right = (m + 1) % ringMasses;
-        const int left = (m + ringMasses - 1) % ringMasses;
-        const float dR = ringPos[right] - ringPos[m];
-        const float dL = ringPos[m] - ringPos[left];
-        ringVel[m] += (stiffened (dR) - stiffened (dL)) * ringCubic + (dR - dL) * ringLinear
-                    - 0.3f * ringLinear * ringPos[m] - ringDamping * ringVel[m]
-                    + (ringVel[right] + ringVel[left] - 2.0f * ringVel[m]) * ringCoupling
-                    + 2.0f * force * ringDrive[m];
-        held += springEnergy (dR) + 0.15f * ringLinear * ringPos[m] * ringPos[m] + 0.5f * ringVel[m] * ringVel[m];
+        Float4 stretch, pull, energy; // the energy held is the integral of the pull
+    };
+    const Float4 knee = splat (ringKnee);
+    const Float4 kneeForce = knee * knee * knee;
+    const Float4 kneeSlope = splat (3.0f) * knee * knee;
+    const Float4 cubic = splat (ringCubic), linear = splat (ringLinear);
+    auto springsFrom = [=] (const float* p) noexcept
+    {
+        const Float4 d = load (p + 1) - load (p);
+        const Float4 a = abs (d);
+        const Float4 within = min (a, knee);
+        const Float4 beyond = max (a - knee, Float4 {});
+        const Float4 withinCubed = within * within * within;
+        const Float4 quartic = splat (0.25f) * withinCubed * within + beyond * (kneeForce + splat (0.5f) * kneeSlope * beyond);
+        return Springs { d, copySign (withinCubed + kneeSlope * beyond, d), quartic * cubic + splat (0.5f) * linear * a * a };
+    };
+    // The four springs behind four masses: the last of the group before, then the first three.
+    auto behind = [] (Float4 before, Float4 here) noexcept { return __builtin_shufflevector (before, here, 3, 4, 5, 6); };
+
+    // Positions with the ring closed on both sides: mass m at lead + m, the first one also
+    // just after the last.
+    constexpr int lead = 4;
+    alignas (16) float pos[lead + n + 4];
+    std::copy_n (ringPos, n, pos + lead);
+    pos[lead + n] = ringPos[0];
+    alignas (16) float velAhead[n]; // each mass's neighbour ahead; the last one's is added on the way round
+    std::copy_n (ringVel + 1, n - 1, velAhead);
+    velAhead[n - 1] = 0.0f;
+
+    // Each mass is pushed by its two springs, its anchor, its damping, the hit and the
+    // viscous coupling to its neighbours, all from where the masses were. The coupling also
+    // sees the already updated velocity of the mass behind (the update runs round the ring
+    // in place), so that one term is left to the walk round the ring below.
+    const Float4 c = splat (ringCoupling), damping = splat (ringDamping), drive = splat (2.0f * force);
+    const Float4 anchor = splat (0.3f * ringLinear);
+    const Float4 anchorEnergy = splat (0.15f * ringLinear);
+    alignas (16) float pushed[lead + n] {};
+    Float4 held {};
+    Springs before = springsFrom (pos + lead + n - 4);
+    for (int m = 0; m < n; m += 4)
+    {
+        const Springs ahead = springsFrom (pos + lead + m);
+        const Float4 here = load (pos + lead + m);
+        const Float4 vel = load (ringVel + m);
+        store (pushed + lead + m, vel + ((ahead.pull - behind (before.pull, ahead.pull)) * cubic
+                                         + (ahead.stretch - behind (before.stretch, ahead.stretch)) * linear
+                                         - anchor * here - damping * vel
+                                         + (load (velAhead + m) - splat (2.0f) * vel) * c + drive * load (ringDrive + m)));
+        held += ahead.energy + anchorEnergy * here * here;
+        before = ahead;
     }
 
-    float sum = 0.0f, drivenTravel = 0.0f;
-    for (int m = 0; m < ringMasses; ++m)
+    // Round the ring: the first mass sees the last one's old velocity, the last one sees the
+    // first one's new velocity and the one behind it. Each new velocity is its push plus c
+    // times the new velocity behind it, so the pushes within each group of four are gathered
+    // first (from shifted loads, weighted zero where the mass behind lies in the group
+    // before), and only one multiply and one add per group stand between a group and the next.
+    const float k = ringCoupling, kk = k * k, kkk = kk * k;
+    const Float4 behind1 { 0.0f, k, k, k }, behind2 { 0.0f, 0.0f, kk, kk }, behind3 { 0.0f, 0.0f, 0.0f, kkk };
+    const Float4 fromGroupBefore { k, kk, kkk, kkk * k };
+    alignas (16) float gathered[n];
+    for (int m = 0; m < n; m += 4)
     {
-        const float moved = std::clamp (ringPos[m] + ringVel[m], -6.0f, 6.0f);
-        drivenTravel += ringDrive[m] * (moved - ringPos[m]);
-        ringPos[m] = moved;
-        sum += moved;
+        const float* p = pushed + lead + m;
+        store (gathered + m, ((load (p) + behind1 * load (p - 1)) + behind2 * load (p - 2)) + behind3 * load (p - 3));
     }
+    float behindVel = ringVel[n - 1];
+    for (int m = 0; m < n; m += 4)
+    {
+        if (m == n - 4)
+            gathered[n - 1] += k * ringVel[0];
+        const Float4 vel = load (gathered + m) + fromGroupBefore * splat (behindVel);
+        store (ringVel + m, vel);
+        behindVel = vel[3];
+    }
+
+    // Move the masses.
+    Float4 sums {}, travels {};
+    for (int m = 0; m < n; m += 4)
+    {
+        const Float4 vel = load (ringVel + m);
+        const Float4 was = load (pos + lead + m);
+        const Float4 moved = min (max (was + vel, splat (-6.0f)), splat (6.0f));
+        travels += load (ringDrive + m) * (moved - was);
+        held += splat (0.5f) * vel * vel;
+        store (ringPos + m, moved);
+        sums += moved;
+    }
+    float sum = float4::sum (sums);
+    const float drivenTravel = float4::sum (travels);
+    const float heldEnergy = float4::sum (held);
 
     // Where the springs stiffen fast and the hit is hard, the per-sample step no longer
     // follows the motion and feeds it, until the masses swing against the position limit
@@ -489,9 +547,9 @@ float VoiceEngine::springRingStep (float force) noexcept
     // back to it.
     ringEnergyBudget = std::max (ringEnergyBudget * (1.0f - ringDamping) + 2.0f * force * drivenTravel, 0.0f);
     const float energyLimit = 4.0f * ringEnergyBudget;
-    if (held > energyLimit)
+    if (heldEnergy > energyLimit)
     {
-        const float scale = std::sqrt (energyLimit / held);
+        const float scale = std::sqrt (energyLimit / heldEnergy);
         for (int m = 0; m < ringMasses; ++m)
         {
             ringPos[m] *= scale;
