@@ -268,10 +268,9 @@ std::array<float, 3> referenceGains (const VoiceSettings& voice)
     return w.calibration;
 }
 
-// Calibration takes shortcuts (a cheaper feedback saturation in its own renders, the last
-// pass scaled from the one before when the voice is linear in its output gain); the gains
-// stay within 0.1 dB of the exact procedure for long ringing bells, every factory voice
-// and the corners of the parameter space.
+// Calibration takes a shortcut (the last pass scaled from the one before when the voice is
+// linear in its output gain); the gains stay within 0.1 dB of the exact procedure for long
+// ringing bells, every factory voice and the corners of the parameter space.
 TEST (LoudnessCalibration, ShortcutsKeepTheGainsWithinATenthOfADecibel)
 {
     std::vector<std::pair<VoiceSettings, std::string>> cases;

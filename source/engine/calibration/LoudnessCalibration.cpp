@@ -149,12 +149,7 @@ namespace
         bool soundedToTheEnd = false; // the voice was still playing when the buffer was full
     };
 
-    // How a measuring render may compute: exactly as the voice plays, or with the cheaper
-    // feedback saturation that leaves the gains within a hundredth of a dB.
-    enum class Saturation { exact, approximate };
-
-    HitLevel measureHit (std::vector<float>& buffer, double sampleRate, const VoiceSettings& voice, uint32_t k,
-                         Saturation saturation = Saturation::approximate)
+    HitLevel measureHit (std::vector<float>& buffer, double sampleRate, const VoiceSettings& voice, uint32_t k)
     {
         VoiceHit hit;
         hit.velocity = calibration::hitVelocity;
@@ -168,7 +163,6 @@ namespace
         engine.prepare (sampleRate);
         engine.seedNoise ((int) k);
         engine.trigger (voice, hit);
-        engine.approximateSaturation = saturation == Saturation::approximate;
 
         float* const samples = buffer.data();
         const int length = (int) buffer.size();
@@ -361,8 +355,8 @@ namespace
 
 float renderCalibrationHit (CalibrationSetup& setup, const VoiceSettings& voice, float& peak)
 {
-    const HitLevel first = measureHit (setup.buffer, setup.sampleRate, voice, 0, Saturation::exact);
-    const HitLevel second = measureHit (setup.buffer, setup.sampleRate, voice, 1, Saturation::exact);
+    const HitLevel first = measureHit (setup.buffer, setup.sampleRate, voice, 0);
+    const HitLevel second = measureHit (setup.buffer, setup.sampleRate, voice, 1);
     const Measurement m = combineHits (first, second);
     peak = m.peak;
     return m.loudness;

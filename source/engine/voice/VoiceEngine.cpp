@@ -214,8 +214,7 @@ void VoiceEngine::choke() noexcept
         choked = 1.0f; // damped from the next 16-sample update until the next hit
 }
 
-template <bool approximate>
-void VoiceEngine::renderWith (float* out, int n, const float* couplingIn) noexcept
+void VoiceEngine::render (float* out, int n, const float* couplingIn) noexcept
 {
     if (! active || n <= 0)
         return;
@@ -308,10 +307,7 @@ void VoiceEngine::renderWith (float* out, int n, const float* couplingIn) noexce
         if (feedback2 > 0.0f)
         {
             const float drive = prevContact * cal0 * feedbackDrive;
-            if constexpr (approximate)
-                force += feedback2 * feedbackEnvelope * 2.0f * feedbackScale * rationalTanh (drive);
-            else
-                force += feedback2 * feedbackEnvelope * 2.0f * feedbackScale * std::tanh (drive);
+            force += feedback2 * feedbackEnvelope * 2.0f * feedbackScale * rationalTanh (drive);
         }
 
         if (coupled)
@@ -401,14 +397,6 @@ void VoiceEngine::renderWith (float* out, int n, const float* couplingIn) noexce
     applyPendingSpill();
 }
 
-void VoiceEngine::render (float* out, int n, const float* couplingIn) noexcept
-{
-    // Two copies of the loop, so the one that is played carries no test for the other.
-    if (approximateSaturation)
-        renderWith<true> (out, n, couplingIn);
-    else
-        renderWith<false> (out, n, couplingIn);
-}
 
 void triggerWithChoke (VoiceEngine* voices, float* muteGains, const BlockEvent& event, const Song& song) noexcept
 {

@@ -62,10 +62,6 @@ public:
     VoiceSettings settings;
     VoiceHit hit;
     bool active = false;
-    // Measuring renders (the loudness calibration) may saturate the feedback with a
-    // rational tanh within 4e-7 of the true one: it halves the cost of the loop that waits
-    // on it every sample. What is played always uses the exact one.
-    bool approximateSaturation = false;
     float silentSamples = 0.0f;
     Exciter exciter;
 
@@ -102,8 +98,6 @@ public:
     float buzzRelease = 0.0f;
 
 private:
-    template <bool approximate>
-    void renderWith (float* out, int n, const float* couplingIn) noexcept;
     void storeModes (const ModeList& list, float T, float k, float J) noexcept;
     void designWaveguide (float T) noexcept;
     void designSpringRing (float T) noexcept;
