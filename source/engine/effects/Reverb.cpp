@@ -1,5 +1,6 @@
 #include "engine/effects/Reverb.h"
 
+#include "engine/dsp/Float4.h"
 #include "engine/dsp/InsertionSort.h"
 #include "engine/dsp/MathConstants.h"
 
@@ -19,6 +20,24 @@ constexpr float hadamardNorm = 0.35355338f; // 1 / sqrt 8: keeps the network los
 constexpr float lineSeconds[8] = { 0.0297f, 0.0371f, 0.0411f, 0.0437f, 0.0533f, 0.0571f, 0.0631f, 0.0677f };
 constexpr float diffuserSeconds[4] = { 0.0047f, 0.0036f, 0.0127f, 0.0093f };
 constexpr float diffusion = 0.6f;
+
+// flushTiny, four lines at a time.
+Float4 flushTiny4 (Float4 x) noexcept
+{
+    return float4::select (float4::abs (x) < float4::splat (1.0e-18f), Float4 {}, x);
+}
+
+// The first two stages of the 8-point Hadamard butterfly (pairs, then pairs of pairs) on
+// one half of the lines; the last stage adds and subtracts the halves.
+Float4 hadamardHalves (Float4 h) noexcept
+{
+    Float4 low = __builtin_shufflevector (h, h, 0, 0, 2, 2);
+    Float4 high = __builtin_shufflevector (h, h, 1, 1, 3, 3);
+    h = __builtin_shufflevector (low + high, low - high, 0, 5, 2, 7); // h0+h1, h0-h1, h2+h3, h2-h3
+    low = __builtin_shufflevector (h, h, 0, 1, 0, 1);
+    high = __builtin_shufflevector (h, h, 2, 3, 2, 3);
+    return __builtin_shufflevector (low + high, low - high, 0, 1, 6, 7); // h0+h2, h1+h3, h0-h2, h1-h3
+}
 
 float clampUnit (float x) noexcept
 {
@@ -288,6 +307,11 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
         shortestBack = std::min (shortestBack, tap.back);
     const int chunk = std::max (1, std::min ({ preDelay.size() - longestBack, shortestBack - 1, maxChunk }));
 
+    const Float4 g0 { g[0], g[1], g[2], g[3] }, g1 { g[4], g[5], g[6], g[7] };
+    const Float4 cdLanes = float4::splat (cd), normLanes = float4::splat (hadamardNorm);
+    const Float4 inputSigns { -1.0f, 1.0f, -1.0f, 1.0f }; // the input enters with alternating signs
+    Float4 damp0 = float4::load (dampState), damp1 = float4::load (dampState + 4);
+
     for (int chunkStart = 0; chunkStart < n; chunkStart += chunk)
     {
         const int c = std::min (chunk, n - chunkStart);
@@ -363,32 +387,24 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
             }
             u = flushTiny (u);
 
-            float f[8];
-            for (int m = 0; m < 8; ++m)
+            // The eight lines side by side, four to a register: each line's damping, its
+            // share of the unnormalised 8 x 8 Hadamard mix (every line feeds every other
+            // one) and its write are the same operations as line by line.
+            const Float4 read0 = g0 * Float4 { lineReadings[0][s], lineReadings[1][s], lineReadings[2][s], lineReadings[3][s] };
+            const Float4 read1 = g1 * Float4 { lineReadings[4][s], lineReadings[5][s], lineReadings[6][s], lineReadings[7][s] };
+            damp0 = flushTiny4 (damp0 + (read0 - damp0) * cdLanes);
+            damp1 = flushTiny4 (damp1 + (read1 - damp1) * cdLanes);
+            const Float4 h0 = hadamardHalves (damp0), h1 = hadamardHalves (damp1);
+            const Float4 input = inputSigns * float4::splat (0.5f * u);
+            const Float4 write0 = (h0 + h1) * normLanes + input;
+            const Float4 write1 = (h0 - h1) * normLanes + input;
+            for (int m = 0; m < 4; ++m)
             {
-                const float read = g[m] * lineReadings[m][s];
-                dampState[m] = flushTiny (dampState[m] + (read - dampState[m]) * cd);
-                f[m] = dampState[m];
+                lineWrites[m][s] = write0[m];
+                lineWrites[m + 4][s] = write1[m];
             }
 
-            // Unnormalised 8 x 8 Hadamard mix: every line feeds every other one.
-            float h[8] = { f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7] };
-            for (int stride = 1; stride < 8; stride *= 2)
-                for (int base = 0; base < 8; base += 2 * stride)
-                    for (int k = base; k < base + stride; ++k)
-                    {
-                        const float a = h[k], b = h[k + stride];
-                        h[k] = a + b;
-                        h[k + stride] = a - b;
-                    }
-
-            // The input enters with alternating signs so it excites the network's modes evenly.
-            for (int m = 0; m < 8; m += 2)
-            {
-                lineWrites[m][s] = h[m] * hadamardNorm - 0.5f * u;
-                lineWrites[m + 1][s] = h[m + 1] * hadamardNorm + 0.5f * u;
-            }
-
+            const float f[8] = { damp0[0], damp0[1], damp0[2], damp0[3], damp1[0], damp1[1], damp1[2], damp1[3] };
             const float tailL = (f[0] + f[1] - f[2] + f[3] - f[4] + f[5] + f[6] - f[7]) * hadamardNorm * tailGain;
             const float tailR = (f[0] - f[1] + f[2] + f[3] + f[4] - f[5] + f[6] - f[7]) * hadamardNorm * tailGain;
             chunkLeft[s] = tailL + eL * earlyGain;
@@ -409,6 +425,8 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
         }
     }
 
+    float4::store (dampState, damp0);
+    float4::store (dampState + 4, damp1);
     noteTail (silentInput, loudestWrite, n);
 }
 
