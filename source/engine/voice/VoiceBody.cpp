@@ -565,10 +565,11 @@ float VoiceEngine::springRingStep (float force) noexcept
     const float q = (float) ringMasses * scanPhase;
     const int i = std::min ((int) q, ringMasses - 1);
     const float f = q - (float) i;
-    const float a = ringPos[(i + ringMasses - 1) % ringMasses];
-    const float b = ringPos[i % ringMasses];
-    const float c2 = ringPos[(i + 1) % ringMasses];
-    const float d2 = ringPos[(i + 2) % ringMasses];
+    auto around = [this] (int j) noexcept { return ringPos[j < 0 ? j + n : (j >= n ? j - n : j)]; };
+    const float a = around (i - 1);
+    const float b = ringPos[i];
+    const float c2 = around (i + 1);
+    const float d2 = around (i + 2);
     const float y = b + 0.5f * f * ((c2 - a) + f * (2.0f * a - 5.0f * b + 4.0f * c2 - d2 + f * (3.0f * (b - c2) + d2 - a)))
                   - mean;
 
