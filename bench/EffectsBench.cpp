@@ -149,6 +149,43 @@ void BM_SixteenChannelEqs (benchmark::State& state)
     countRealtime (state);
 }
 
+// The same sixteen equalisers as the mixer runs them: four channels side by side, in runs
+// of 32 samples.
+void BM_SixteenChannelEqsFourAtATime (benchmark::State& state)
+{
+    std::array<ChannelEq, 16> eqs;
+    std::array<float, param::count> p {};
+    p[param::eqOn] = 1.0f;
+    p[param::eqCut] = 0.3f;
+    p[param::eqLowGain] = p[param::eqMidGain] = p[param::eqHighGain] = 0.7f;
+    for (auto& eq : eqs)
+    {
+        eq.prepare (fs);
+        eq.update (p);
+    }
+    const auto source = noise (blockSize, 5);
+    std::vector<float> channels[16];
+    for (auto& c : channels)
+        c = source;
+    for (auto _ : state)
+    {
+        for (auto& eq : eqs)
+            eq.update (p);
+        for (auto& c : channels) // fresh input each block (in place, the boosts would run away)
+            std::copy (source.begin(), source.end(), c.begin());
+        for (int start = 0; start < blockSize; start += 32)
+            for (int g = 0; g < 16; g += 4)
+            {
+                ChannelEq* const group[4] = { &eqs[(size_t) g], &eqs[(size_t) g + 1], &eqs[(size_t) g + 2], &eqs[(size_t) g + 3] };
+                float* const runs[4] = { channels[g].data() + start, channels[g + 1].data() + start,
+                                         channels[g + 2].data() + start, channels[g + 3].data() + start };
+                processFourChannels (group, runs, 32);
+            }
+        benchmark::DoNotOptimize (channels[0].data());
+    }
+    countRealtime (state);
+}
+
 } // namespace
 
 BENCHMARK (BM_RoomReverb);
@@ -157,3 +194,4 @@ BENCHMARK (BM_RoomReverbSilenceAfterTail)->Arg (2)->Arg (35)->Arg (100);
 BENCHMARK (BM_MasterStage);
 BENCHMARK (BM_Limiter);
 BENCHMARK (BM_SixteenChannelEqs);
+BENCHMARK (BM_SixteenChannelEqsFourAtATime);

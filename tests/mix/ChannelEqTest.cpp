@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -242,6 +243,56 @@ TEST (ChannelEq, EverySettingIsStableAtEverySampleRate)
                     }
                 }
     EXPECT_EQ (unstable, 0) << "of " << checked << " sections";
+}
+
+// Four channels run side by side give each channel's own output and states to the bit,
+// with and without the low cut in the same group, and across runs as the mixer calls it.
+TEST (ChannelEq, FourChannelsSideBySideSoundExactlyAsEachAlone)
+{
+    ChannelEq together[4], alone[4];
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        Params p = flatEqOn();
+        p[param::eqCut] = lane % 2 == 0 ? 0.3f : 0.0f;
+        p[param::eqLowGain] = 0.2f + 0.2f * (float) lane;
+        p[param::eqMidGain] = 0.8f - 0.1f * (float) lane;
+        p[param::eqHighGain] = 0.7f;
+        for (auto* eq : { &together[lane], &alone[lane] })
+        {
+            eq->prepare (48000.0);
+            eq->update (p);
+        }
+    }
+
+    constexpr int run = 32;
+    std::vector<float> samples[4];
+    for (int lane = 0; lane < 4; ++lane)
+        for (int i = 0; i < 10 * run; ++i)
+            samples[lane].push_back ((float) std::sin (0.01 * (i + 1) * (lane + 1)) + ((i * 7919 + lane) % 13 == 0 ? 0.5f : 0.0f));
+
+    ChannelEq* const eqs[4] = { &together[0], &together[1], &together[2], &together[3] };
+    for (int start = 0; start < 10 * run; start += run)
+    {
+        float expected[4][run], got[4][run];
+        for (int lane = 0; lane < 4; ++lane)
+            for (int i = 0; i < run; ++i)
+            {
+                got[lane][i] = samples[lane][(size_t) (start + i)];
+                expected[lane][i] = alone[lane].process (got[lane][i]);
+            }
+        float* const runs[4] = { got[0], got[1], got[2], got[3] };
+        processFourChannels (eqs, runs, run);
+        for (int lane = 0; lane < 4; ++lane)
+            for (int i = 0; i < run; ++i)
+                ASSERT_EQ (std::memcmp (&got[lane][i], &expected[lane][i], sizeof (float)), 0)
+                    << "channel " << lane << ", sample " << start + i << ": " << got[lane][i] << " for " << expected[lane][i];
+    }
+    for (int lane = 0; lane < 4; ++lane)
+        for (auto section : { &ChannelEq::lowCut1, &ChannelEq::lowCut2, &ChannelEq::lowShelf, &ChannelEq::mid, &ChannelEq::highShelf })
+        {
+            EXPECT_EQ ((together[lane].*section).z1, (alone[lane].*section).z1) << "channel " << lane;
+            EXPECT_EQ ((together[lane].*section).z2, (alone[lane].*section).z2) << "channel " << lane;
+        }
 }
 
 } // namespace

@@ -63,4 +63,10 @@ public:
     Biquad lowShelf, mid, highShelf;
 };
 
+// Four channels' equalisers side by side, one channel to a lane: n samples of each channel,
+// in place. Every lane does its own channel's operations in its own order, so the output is
+// that of process to the bit; it only spares each channel waiting on its own sections.
+// None of the four may be passing through.
+void processFourChannels (ChannelEq* const (&eqs)[4], float* const (&samples)[4], int n) noexcept;
+
 } // namespace tambrel

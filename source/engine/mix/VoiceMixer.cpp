@@ -98,7 +98,7 @@ void VoiceMixer::reset() noexcept
     couplingBus.fill (0.0f);
     couplingSum.fill (0.0f);
     std::fill (&couplingHistory[0][0][0], &couplingHistory[0][0][0] + 2 * numVoices * window, 0.0f);
-    voiceBuffer.fill (0.0f);
+    std::fill (&voiceBuffers[0][0], &voiceBuffers[0][0] + numVoices * window, 0.0f);
     couplingInput.fill (0.0f);
     muteGains.fill (1.0f);
     couplingGuard.reset();
@@ -160,6 +160,13 @@ void VoiceMixer::mixRun (VoiceEngine* voices, ChannelEq* channelEqs, const Song&
 {
     const int c = (int) (renderedSamples % window);
 
+    // Each sounding voice renders and feeds the coupling, then the equalisers in use run four
+    // channels at a time, then the strips mix in voice order. Everything that gathers from
+    // several voices (the coupling sum, the outputs, the sends) still adds them in voice
+    // order, and each channel still does its own steps in its own order: the mix is the
+    // same to the bit as taking each voice through its whole strip in turn.
+    int sounding[numVoices];
+    int soundingCount = 0;
     for (int d = 0; d < numVoices; ++d)
     {
         VoiceEngine& voice = voices[d];
@@ -170,12 +177,14 @@ void VoiceMixer::mixRun (VoiceEngine* voices, ChannelEq* channelEqs, const Song&
             std::fill (historyNow + c, historyNow + c + n, 0.0f);
             continue;
         }
+        sounding[soundingCount++] = d;
 
         const auto& p = voice.settings.params;
         const float q = p[param::couple];
         const bool coupled = q > 0.0f;
 
-        std::fill (voiceBuffer.begin(), voiceBuffer.begin() + n, 0.0f);
+        float* const buffer = voiceBuffers[d];
+        std::fill (buffer, buffer + n, 0.0f);
         const float* input = nullptr;
         if (coupled)
         {
@@ -193,14 +202,56 @@ void VoiceMixer::mixRun (VoiceEngine* voices, ChannelEq* channelEqs, const Song&
                 windowStruck = true;
         }
 
-        voice.render (voiceBuffer.data(), n, input);
+        voice.render (buffer, n, input);
 
-        // Per-run constants of the strip.
+        // The raw output feeds the coupling before drive, equaliser, mute and level:
+        // a muted voice still rings its neighbours.
         const float drive = p[param::drive];
         const bool driven = drive > 0.0f;
         const float kd = 1.0f + 12.0f * drive;
         const float driveNormaliser = driven ? 0.5f / std::tanh (0.5f * kd) : 1.0f;
+        float sendEnergy = 0.0f;
+        for (int k = 0; k < n; ++k)
+        {
+            const float x = buffer[k];
+            const float send = q * x;
+            historyNow[c + k] = send;
+            couplingSum[(size_t) (c + k)] += send;
+            sendEnergy += send * send;
+            buffer[k] = driven ? std::tanh (x * kd) * driveNormaliser : x;
+        }
+        if (coupled)
+            windowSendEnergy += sendEnergy;
+    }
 
+    ChannelEq* grouped[4] {};
+    float* groupedSamples[4] {};
+    int inGroup = 0;
+    for (int s = 0; s < soundingCount; ++s)
+    {
+        const int d = sounding[s];
+        ChannelEq& eq = channelEqs[d];
+        if (eq.passThrough)
+            continue;
+        grouped[inGroup] = &eq;
+        groupedSamples[inGroup] = voiceBuffers[d];
+        if (++inGroup == 4)
+        {
+            processFourChannels (grouped, groupedSamples, n);
+            inGroup = 0;
+        }
+    }
+    for (int g = 0; g < inGroup; ++g)
+        for (int k = 0; k < n; ++k)
+            groupedSamples[g][k] = grouped[g]->process (groupedSamples[g][k]);
+
+    for (int s = 0; s < soundingCount; ++s)
+    {
+        const int d = sounding[s];
+        const auto& p = voices[d].settings.params;
+        const float* const buffer = voiceBuffers[d];
+
+        // Per-run constants of the strip.
         const float channelDb = levelDb (p[param::level]);
         const float level = channelDb <= -100.0f ? 0.0f : std::pow (10.0f, channelDb * 0.05f);
 
@@ -213,25 +264,13 @@ void VoiceMixer::mixRun (VoiceEngine* voices, ChannelEq* channelEqs, const Song&
         const float delay = p[param::delaySend] * p[param::delaySend];
         const float plate = p[param::plateSend] * p[param::plateSend];
 
-        ChannelEq& eq = channelEqs[d];
         float muteGain = muteGains[(size_t) d];
         float peak = 0.0f;
-        float sendEnergy = 0.0f;
 
         for (int k = 0; k < n; ++k)
         {
             const int i = start + k;
-            const float x = voiceBuffer[(size_t) k];
-
-            // The raw output feeds the coupling before drive, equaliser, mute and level:
-            // a muted voice still rings its neighbours.
-            const float send = q * x;
-            historyNow[c + k] = send;
-            couplingSum[(size_t) (c + k)] += send;
-            sendEnergy += send * send;
-
-            float y = driven ? std::tanh (x * kd) * driveNormaliser : x;
-            y = eq.process (y);
+            float y = buffer[k];
 
             muteGain += (target - muteGain) * muteGlide;
             y *= muteGain;
@@ -261,8 +300,6 @@ void VoiceMixer::mixRun (VoiceEngine* voices, ChannelEq* channelEqs, const Song&
         }
 
         muteGains[(size_t) d] = muteGain;
-        if (coupled)
-            windowSendEnergy += sendEnergy;
 
         if (voiceMeters != nullptr)
         {

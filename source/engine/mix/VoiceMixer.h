@@ -95,7 +95,7 @@ public:
     std::array<float, window> couplingBus {};  // the previous window: sum of couple x raw output
     std::array<float, window> couplingSum {};  // the same sum, being gathered for this window
     float couplingHistory[2][numVoices][window] {}; // each voice's own share: [0] previous, [1] this window
-    std::array<float, window> voiceBuffer {};
+    float voiceBuffers[numVoices][window] {}; // each sounding voice's run on its way through the strip
     std::array<float, window> couplingInput {};
     std::array<float, numVoices> muteGains {};
     CouplingGuard couplingGuard;
