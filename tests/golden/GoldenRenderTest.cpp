@@ -144,7 +144,11 @@ namespace
             voice.params[param::plateSend] = 0.5f;
             voice.params[param::couple] = v % 3 == 0 ? 0.4f : 0.0f;
             voice.params[param::tension] = 0.2f + 0.04f * (float) v;
-            voice.params[param::eqOn] = v % 2 == 0 ? 1.0f : 0.0f;
+            voice.params[param::eqOn] = v % 2 == 0 ? 1.0f : 0.0f; // some with the low cut, some without
+            voice.params[param::eqCut] = v % 4 == 0 ? 0.25f : 0.0f;
+            voice.params[param::eqLowGain] = 0.65f;
+            voice.params[param::eqMidGain] = 0.3f + 0.02f * (float) v;
+            voice.params[param::eqHighGain] = 0.6f;
             for (int s = v % 4; s < pattern.length; s += 3 + v % 4)
                 pattern.steps[(size_t) v][(size_t) s].velocity = (uint8_t) (70 + 3 * v);
         }
