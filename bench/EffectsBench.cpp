@@ -121,19 +121,31 @@ void BM_Limiter (benchmark::State& state)
     countRealtime (state);
 }
 
-// Sixteen channel equalisers, every band and the low cut in use.
-void BM_SixteenChannelEqs (benchmark::State& state)
+std::array<float, param::count> everyEqBandInUse()
 {
-    std::array<ChannelEq, 16> eqs;
     std::array<float, param::count> p {};
     p[param::eqOn] = 1.0f;
     p[param::eqCut] = 0.3f;
     p[param::eqLowGain] = p[param::eqMidGain] = p[param::eqHighGain] = 0.7f;
+    return p;
+}
+
+std::array<ChannelEq, 16> sixteenEqs (const std::array<float, param::count>& p)
+{
+    std::array<ChannelEq, 16> eqs;
     for (auto& eq : eqs)
     {
         eq.prepare (fs);
         eq.update (p);
     }
+    return eqs;
+}
+
+// Sixteen channel equalisers, every band and the low cut in use.
+void BM_SixteenChannelEqs (benchmark::State& state)
+{
+    const auto p = everyEqBandInUse();
+    auto eqs = sixteenEqs (p);
     const auto source = noise (blockSize, 5);
     std::vector<float> out (blockSize);
     for (auto _ : state)
@@ -153,16 +165,8 @@ void BM_SixteenChannelEqs (benchmark::State& state)
 // of 32 samples.
 void BM_SixteenChannelEqsFourAtATime (benchmark::State& state)
 {
-    std::array<ChannelEq, 16> eqs;
-    std::array<float, param::count> p {};
-    p[param::eqOn] = 1.0f;
-    p[param::eqCut] = 0.3f;
-    p[param::eqLowGain] = p[param::eqMidGain] = p[param::eqHighGain] = 0.7f;
-    for (auto& eq : eqs)
-    {
-        eq.prepare (fs);
-        eq.update (p);
-    }
+    const auto p = everyEqBandInUse();
+    auto eqs = sixteenEqs (p);
     const auto source = noise (blockSize, 5);
     std::vector<float> channels[16];
     for (auto& c : channels)
