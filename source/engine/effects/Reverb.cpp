@@ -82,8 +82,9 @@ float loudestOf (const float* samples, int c) noexcept
 
 // One fixed tap's reading for each of c samples, exactly as readFixedTap reads it when the
 // line's write position is firstWrite at the first sample and moves on by one per sample:
-// a plain run over the buffer where no wrap falls inside.
-void readChunkTap (const DelayLine& line, int firstWrite, FixedTap tap, float* readings, int c) noexcept
+// a plain run over the buffer where no wrap falls inside. take (s, reading) receives each.
+template <typename Take>
+void readChunkTap (const DelayLine& line, int firstWrite, FixedTap tap, int c, Take&& take) noexcept
 {
     const int size = line.size();
     int first = firstWrite - tap.back;
@@ -98,7 +99,7 @@ void readChunkTap (const DelayLine& line, int firstWrite, FixedTap tap, float* r
     {
         const float* const at = buffer + first;
         for (int s = 0; s < c; ++s)
-            readings[s] = at[s] + (at[s + 1] - at[s]) * weight;
+            take (s, at[s] + (at[s + 1] - at[s]) * weight);
         return;
     }
 
@@ -109,8 +110,13 @@ void readChunkTap (const DelayLine& line, int firstWrite, FixedTap tap, float* r
             i -= size;
         const int next = i + 1 < size ? i + 1 : 0;
         const float a = buffer[i];
-        readings[s] = a + (buffer[next] - a) * weight;
+        take (s, a + (buffer[next] - a) * weight);
     }
+}
+
+void readChunkTap (const DelayLine& line, int firstWrite, FixedTap tap, float* readings, int c) noexcept
+{
+    readChunkTap (line, firstWrite, tap, c, [readings] (int s, float reading) noexcept { readings[s] = reading; });
 }
 } // namespace
 
@@ -343,10 +349,10 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
                 std::fill_n (early[mic], c, 0.0f);
                 for (int t = 0; t < tapCount[mic]; ++t)
                 {
-                    readChunkTap (preDelay, writeBefore + 1, earlyTaps[mic][t], readings, c);
+                    float* const sum = early[mic];
                     const float gain = taps[mic][t].gain;
-                    for (int s = 0; s < c; ++s)
-                        early[mic][s] += readings[s] * gain;
+                    readChunkTap (preDelay, writeBefore + 1, earlyTaps[mic][t], c,
+                                  [sum, gain] (int s, float reading) noexcept { sum[s] += reading * gain; });
                 }
             }
         }
