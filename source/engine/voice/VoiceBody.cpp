@@ -465,12 +465,10 @@ float VoiceEngine::springRingStep (float force) noexcept
     // The four springs behind four masses: the last of the group before, then the first three.
     auto behind = [] (Float4 before, Float4 here) noexcept { return __builtin_shufflevector (before, here, 3, 4, 5, 6); };
 
-    // Positions with the ring closed on both sides: mass m at lead + m, the first one also
-    // just after the last.
-    constexpr int lead = 4;
-    alignas (16) float pos[lead + n + 4];
-    std::copy_n (ringPos, n, pos + lead);
-    pos[lead + n] = ringPos[0];
+    // Positions with the ring closed: the first mass again just after the last.
+    alignas (16) float pos[n + 4];
+    std::copy_n (ringPos, n, pos);
+    pos[n] = ringPos[0];
     alignas (16) float velAhead[n]; // each mass's neighbour ahead; the last one's is added on the way round
     std::copy_n (ringVel + 1, n - 1, velAhead);
     velAhead[n - 1] = 0.0f;
@@ -482,13 +480,14 @@ float VoiceEngine::springRingStep (float force) noexcept
     const Float4 c = splat (ringCoupling), damping = splat (ringDamping), drive = splat (2.0f * force);
     const Float4 anchor = splat (0.3f * ringLinear);
     const Float4 anchorEnergy = splat (0.15f * ringLinear);
+    constexpr int lead = 4; // room before the first push, so the pushes behind read by shifted loads
     alignas (16) float pushed[lead + n] {};
     Float4 held {};
-    Springs before = springsFrom (pos + lead + n - 4);
+    Springs before = springsFrom (pos + n - 4);
     for (int m = 0; m < n; m += 4)
     {
-        const Springs ahead = springsFrom (pos + lead + m);
-        const Float4 here = load (pos + lead + m);
+        const Springs ahead = springsFrom (pos + m);
+        const Float4 here = load (pos + m);
         const Float4 vel = load (ringVel + m);
         store (pushed + lead + m, vel + ((ahead.pull - behind (before.pull, ahead.pull)) * cubic
                                          + (ahead.stretch - behind (before.stretch, ahead.stretch)) * linear
@@ -527,7 +526,7 @@ float VoiceEngine::springRingStep (float force) noexcept
     for (int m = 0; m < n; m += 4)
     {
         const Float4 vel = load (ringVel + m);
-        const Float4 was = load (pos + lead + m);
+        const Float4 was = load (pos + m);
         const Float4 moved = min (max (was + vel, splat (-6.0f)), splat (6.0f));
         travels += load (ringDrive + m) * (moved - was);
         held += splat (0.5f) * vel * vel;

@@ -62,7 +62,8 @@ struct SpringRingBody
 
     float ringPos[ringMasses] {};
     float ringVel[ringMasses] {};
-    float ringLinear = 0.0f, ringCubic = 0.0f, ringKnee = 1.0f, ringDamping = 0.0f, ringCoupling = 0.0f, scanPhase = 0.0f;
+    float ringLinear = 0.0f, ringCubic = 0.0f, ringDamping = 0.0f, ringCoupling = 0.0f, scanPhase = 0.0f;
+    float ringKnee = 1.0f; // the stretch past which a spring stiffens no further (designSpringRing)
     float ringEnergyBudget = 0.0f; // the work the forces did on the ring, less what its damping took
     float ringDrive[ringMasses] {};             // the strike's spread over the ring's masses
     int32_t ringContactMass = 0;
