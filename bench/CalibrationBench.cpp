@@ -110,11 +110,13 @@ BENCHMARK (BM_CalibrateVoice_LongNoiseBell)->Unit (benchmark::kMillisecond)->Use
 
 // The same voice's two standard hits, one after the other on one thread: the cost of the
 // renders and their weighing alone, which sets the floor of the wall time above (three
-// such renders one after another).
+// such renders one after another). The voice is calibrated first, as in the later passes:
+// an uncalibrated one is far too loud and spends its time in the output's soft clip.
 void BM_CalibrationHitPair_LongNoiseBell (benchmark::State& state)
 {
     buildModeTables();
-    const auto v = longNoiseBell();
+    auto v = longNoiseBell();
+    calibrateVoice (v);
     CalibrationSetup setup;
     setup.buffer.assign ((size_t) calibrationRenderLength (v), 0.0f);
     for (auto _ : state)

@@ -250,14 +250,16 @@ TEST (VoiceEngine, WiresAndRivetsSoundOnlyWhileTheBodyMovesEnough)
 
 // ---- determinism -------------------------------------------------------------------------
 
+// Also on the kernels for one voice alone, which the loudness calibration renders with.
 TEST (VoiceEngine, TheSameHitsIntoTwoFreshEnginesGiveBitIdenticalOutput)
 {
-    for (int body : { (int) bodyCymbal, (int) bodyString, (int) bodySpringRing, (int) bodyMembrane })
+    for (int body : { (int) bodyCymbal, (int) bodyString, (int) bodySpringRing, (int) bodyMembrane, (int) bodyBell })
     {
         auto v = makeVoice (body, exciterClap, { { param::vary, 0.8f }, { param::wires, 0.6f }, { param::rivets, 0.5f },
                                                  { param::clamp, 0.3f }, { param::tension, 0.8f }, { param::feedback, 0.4f } });
-        auto run = [&] {
+        auto run = [&] (ModeLoad load) {
             VoiceEngine engine;
+            engine.modeLoad = load;
             engine.prepare (fs);
             std::vector<float> out ((size_t) fs, 0.0f);
             engine.trigger (v, makeHit (0.9f));
@@ -266,9 +268,12 @@ TEST (VoiceEngine, TheSameHitsIntoTwoFreshEnginesGiveBitIdenticalOutput)
             renderInto (engine, out, 12000, out.size() - 12000);
             return out;
         };
-        const auto a = run();
-        const auto b = run();
-        EXPECT_EQ (0, std::memcmp (a.data(), b.data(), a.size() * sizeof (float))) << bodyNames[body];
+        const auto a = run (ModeLoad::wholeKit);
+        for (const auto load : { ModeLoad::wholeKit, ModeLoad::oneVoice })
+        {
+            const auto b = run (load);
+            EXPECT_EQ (0, std::memcmp (a.data(), b.data(), a.size() * sizeof (float))) << bodyNames[body];
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -160,6 +161,7 @@ namespace
         // Every hit starts from a freshly built engine with fixed seeds, so the measurement
         // depends on nothing but the settings.
         VoiceEngine engine;
+        engine.modeLoad = ModeLoad::oneVoice; // each hit has a core to itself
         engine.prepare (sampleRate);
         engine.seedNoise ((int) k);
         engine.trigger (voice, hit);
@@ -209,36 +211,141 @@ namespace
         return m;
     }
 
-    // Runs the jobs at the same time, the first on the calling thread. Should no thread be
-    // had, the caller runs the rest itself: the results are the same either way.
-    template <size_t count>
-    void runTogether (const std::array<std::function<void()>, count>& jobs)
+    // Jobs started on threads of their own and waited for together. A job no thread could
+    // be had for runs on the waiting thread instead, with the same result.
+    class HelperThreads
     {
-        std::array<std::thread, count> helpers;
-        std::array<bool, count> started {};
-        for (size_t j = 1; j < count; ++j)
+    public:
+        HelperThreads() = default;
+        HelperThreads (const HelperThreads&) = delete;
+        HelperThreads& operator= (const HelperThreads&) = delete;
+
+        ~HelperThreads()
+        {
+            for (auto& t : threads)
+                t.join();
+        }
+
+        void start (const std::function<void()>& job)
         {
             try
             {
-                helpers[j] = std::thread (jobs[j]);
-                started[j] = true;
+                threads.emplace_back (job);
+            }
+            catch (...)
+            {
+                leftOver.push_back (job);
+            }
+        }
+
+        void wait()
+        {
+            for (auto& t : threads)
+                t.join();
+            threads.clear();
+            for (auto& job : leftOver)
+                job();
+            leftOver.clear();
+        }
+
+    private:
+        std::vector<std::thread> threads;
+        std::vector<std::function<void()>> leftOver;
+    };
+
+    // A thread that renders the second hit of each measurement while the calling thread
+    // renders the first. It lives for one calibration and waits for its next hit spinning
+    // rather than sleeping: the next hit follows within a fraction of a millisecond, and a
+    // core that has just been put to sleep wakes up slow. Should no thread be had, the
+    // caller renders both hits.
+    class HitPartner
+    {
+    public:
+        HitPartner()
+        {
+            try
+            {
+                thread = std::thread ([this] { serve(); });
             }
             catch (...)
             {
             }
         }
-        jobs[0]();
-        for (size_t j = 1; j < count; ++j)
-        {
-            if (started[j])
-                helpers[j].join();
-            else
-                jobs[j]();
-        }
-    }
 
-    // A measurement is two hits; for one voice they render side by side, and the contact
-    // sound's measurement runs beside the body's first.
+        HitPartner (const HitPartner&) = delete;
+        HitPartner& operator= (const HitPartner&) = delete;
+
+        ~HitPartner()
+        {
+            if (! thread.joinable())
+                return;
+            pending.store (&stopServing, std::memory_order_release);
+            thread.join();
+        }
+
+        // Runs partnerJob on the partner and ownJob here, and returns when both are done
+        // (rethrowing what either threw, once neither runs any more).
+        void runBeside (const std::function<void()>& partnerJob, const std::function<void()>& ownJob)
+        {
+            if (! thread.joinable())
+            {
+                ownJob();
+                partnerJob();
+                return;
+            }
+
+            pending.store (&partnerJob, std::memory_order_release);
+            std::exception_ptr ownFailure;
+            try
+            {
+                ownJob();
+            }
+            catch (...)
+            {
+                ownFailure = std::current_exception();
+            }
+            while (pending.load (std::memory_order_acquire) != nullptr)
+                std::this_thread::yield();
+
+            if (ownFailure != nullptr)
+                std::rethrow_exception (ownFailure);
+            if (partnerFailure != nullptr)
+                std::rethrow_exception (std::exchange (partnerFailure, nullptr));
+        }
+
+    private:
+        void serve() noexcept
+        {
+            for (;;)
+            {
+                const auto* job = pending.load (std::memory_order_acquire);
+                if (job == &stopServing)
+                    return;
+                if (job == nullptr)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+                try
+                {
+                    (*job)();
+                }
+                catch (...)
+                {
+                    partnerFailure = std::current_exception();
+                }
+                pending.store (nullptr, std::memory_order_release);
+            }
+        }
+
+        inline static const std::function<void()> stopServing {};
+        std::atomic<const std::function<void()>*> pending { nullptr };
+        std::exception_ptr partnerFailure; // written by the partner before it clears pending
+        std::thread thread;
+    };
+
+    // The buffers of one voice's calibration, two for the hits of each measurement, which
+    // render side by side, and two for the contact sound's.
     struct HitBuffers
     {
         explicit HitBuffers (int length)
@@ -250,22 +357,13 @@ namespace
         Measurement measure (const VoiceSettings& voice)
         {
             HitLevel first, second;
-            runTogether<2> ({ [&] { first = measureHit (buffers[0], calibration::sampleRate, voice, 0); },
-                              [&] { second = measureHit (buffers[1], calibration::sampleRate, voice, 1); } });
+            partner.runBeside ([&] { second = measureHit (buffers[1], calibration::sampleRate, voice, 1); },
+                               [&] { first = measureHit (buffers[0], calibration::sampleRate, voice, 0); });
             return combineHits (first, second);
         }
 
-        std::pair<Measurement, Measurement> measureTwo (const VoiceSettings& a, const VoiceSettings& b)
-        {
-            HitLevel levels[4];
-            runTogether<4> ({ [&] { levels[0] = measureHit (buffers[0], calibration::sampleRate, a, 0); },
-                              [&] { levels[1] = measureHit (buffers[1], calibration::sampleRate, a, 1); },
-                              [&] { levels[2] = measureHit (buffers[2], calibration::sampleRate, b, 0); },
-                              [&] { levels[3] = measureHit (buffers[3], calibration::sampleRate, b, 1); } });
-            return { combineHits (levels[0], levels[1]), combineHits (levels[2], levels[3]) };
-        }
-
         std::array<std::vector<float>, 4> buffers;
+        HitPartner partner;
     };
 
     void bringBodyToTarget (VoiceSettings& w, float loudness) noexcept
@@ -324,18 +422,13 @@ namespace
         }
     }
 
-    // One voice on one thread, for when many voices share the cores.
-    void calibrateVoiceAlone (VoiceSettings& voice)
+    // The calibration, whatever renders its measurements: the body alone in two passes,
+    // because its feedback and its noises (wires, rivets, sizzle) do not scale linearly
+    // with the gain; then the contact sound's gain from contactLoudness(), asked for once
+    // the body passes are done; then the whole voice.
+    template <typename Measure, typename ContactLoudness>
+    void calibrateWith (VoiceSettings& voice, Measure&& measure, ContactLoudness&& contactLoudness)
     {
-        std::vector<float> buffer ((size_t) calibrationRenderLength (voice), 0.0f);
-        const auto measure = [&] (const VoiceSettings& v)
-        {
-            const HitLevel first = measureHit (buffer, calibration::sampleRate, v, 0);
-            return combineHits (first, measureHit (buffer, calibration::sampleRate, v, 1));
-        };
-
-        // Two body passes, because the body's feedback and its noises (wires, rivets,
-        // sizzle) do not scale linearly with the gain.
         VoiceSettings w = bodyOnly (voice);
         for (int pass = 0; pass < 2; ++pass)
         {
@@ -345,11 +438,21 @@ namespace
             bringBodyToTarget (w, L);
         }
 
-        const float contactGain = contactGainFor (measure (contactOnly (voice)).loudness);
-
-        w.calibration = { w.calibration[0], contactGain, 1.0f };
+        w.calibration = { w.calibration[0], contactGainFor (contactLoudness()), 1.0f };
         bringVoiceToTarget (w, measure);
         voice.calibration = w.calibration;
+    }
+
+    // One voice on one thread, for when many voices share the cores.
+    void calibrateVoiceAlone (VoiceSettings& voice)
+    {
+        std::vector<float> buffer ((size_t) calibrationRenderLength (voice), 0.0f);
+        const auto measure = [&] (const VoiceSettings& v)
+        {
+            const HitLevel first = measureHit (buffer, calibration::sampleRate, v, 0);
+            return combineHits (first, measureHit (buffer, calibration::sampleRate, v, 1));
+        };
+        calibrateWith (voice, measure, [&] { return measure (contactOnly (voice)).loudness; });
     }
 }
 
@@ -364,24 +467,24 @@ float renderCalibrationHit (CalibrationSetup& setup, const VoiceSettings& voice,
 
 void calibrateVoice (VoiceSettings& voice)
 {
-    // The same measurements as calibrateVoiceAlone, in the same order of use, but with
-    // the independent hits rendered at once: the gains are bit-identical, the wait on the
-    // message thread after a knob edit about a third.
+    // The same measurements as calibrateVoiceAlone, in the same order of use, but with the
+    // independent hits rendered at once: each measurement's two side by side, and the
+    // contact sound's two beside both body passes, which do not need them. The gains are
+    // bit-identical; the wait on the message thread after a knob edit is about three hits.
     HitBuffers hits (calibrationRenderLength (voice));
 
-    VoiceSettings w = bodyOnly (voice);
-    const auto [firstBody, contact] = hits.measureTwo (w, contactOnly (voice));
-    if (measurable (firstBody.loudness))
-    {
-        bringBodyToTarget (w, firstBody.loudness);
-        const float secondBody = hits.measure (w).loudness;
-        if (measurable (secondBody))
-            bringBodyToTarget (w, secondBody);
-    }
+    const VoiceSettings contactAlone = contactOnly (voice);
+    HitLevel contactHits[2];
+    HelperThreads contactThreads;
+    contactThreads.start ([&] { contactHits[0] = measureHit (hits.buffers[2], calibration::sampleRate, contactAlone, 0); });
+    contactThreads.start ([&] { contactHits[1] = measureHit (hits.buffers[3], calibration::sampleRate, contactAlone, 1); });
 
-    w.calibration = { w.calibration[0], contactGainFor (contact.loudness), 1.0f };
-    bringVoiceToTarget (w, [&] (const VoiceSettings& v) { return hits.measure (v); });
-    voice.calibration = w.calibration;
+    calibrateWith (voice, [&] (const VoiceSettings& v) { return hits.measure (v); },
+                   [&]
+                   {
+                       contactThreads.wait();
+                       return combineHits (contactHits[0], contactHits[1]).loudness;
+                   });
 }
 
 void calibrateVoices (VoiceSettings* const* voices, int count)

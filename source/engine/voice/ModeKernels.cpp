@@ -94,18 +94,19 @@ namespace
         return { bankScalar, bankScalar, updateScalar };
     }
 
-    Kernels chooseKernels() noexcept
+    Kernels chooseKernels (ModeLoad load) noexcept
     {
         for (auto set : { KernelSet::avx512, KernelSet::avx, KernelSet::sse })
-            if (available (set))
+            if (available (set) && ! (set == KernelSet::avx512 && load == ModeLoad::oneVoice))
                 return kernelsFor (set);
         return kernelsFor (KernelSet::portable);
     }
 
-    const Kernels& kernels() noexcept
+    const Kernels& kernels (ModeLoad load) noexcept
     {
-        static const Kernels chosen = chooseKernels();
-        return chosen;
+        static const Kernels forOneVoice = chooseKernels (ModeLoad::oneVoice);
+        static const Kernels forWholeKit = chooseKernels (ModeLoad::wholeKit);
+        return load == ModeLoad::oneVoice ? forOneVoice : forWholeKit;
     }
 }
 
@@ -137,15 +138,15 @@ void updateModeCoefficientsOn (KernelSet set, const ModeUpdate& u) noexcept
     kernelsFor (available (set) ? set : KernelSet::portable).update (u);
 }
 
-ModalBankSums runModalBank (float force, const ModalBankData& bank) noexcept
+ModalBankSums runModalBank (float force, const ModalBankData& bank, ModeLoad load) noexcept
 {
-    const auto& k = kernels();
+    const auto& k = kernels (load);
     return bank.spill != nullptr ? k.bankWithSpill (force, bank) : k.bank (force, bank);
 }
 
-void updateModeCoefficients (const ModeUpdate& u) noexcept
+void updateModeCoefficients (const ModeUpdate& u, ModeLoad load) noexcept
 {
-    kernels().update (u);
+    kernels (load).update (u);
 }
 
 } // namespace tambrel

@@ -12,8 +12,8 @@ namespace tambrel
 //  - updateModeCoefficients: the rotation coefficients after a glide, clamp or damping
 //    change, at most once every 16 samples.
 //
-// Both run on SSE, AVX or AVX-512, the best the processor has (chosen once at start-up),
-// or as plain code elsewhere. All paths do the same single-precision operations in the same
+// Both run on SSE, AVX or AVX-512, the best the processor has for the load (chosen once at
+// start-up, see ModeLoad), or as plain code elsewhere. All paths do the same single-precision operations in the same
 // order: the bank keeps sixteen partial sums (eight lanes, even and odd groups of eight
 // modes) added in a fixed order at the end, and nothing is fused into multiply-adds, so
 // every path gives bit-identical results on every machine.
@@ -36,7 +36,17 @@ struct ModalBankData
     int paddedCount;       // a multiple of 8
 };
 
-ModalBankSums runModalBank (float force, const ModalBankData& bank) noexcept;
+// How many modes the core renders. Where the processor has AVX-512, its 512-bit
+// instructions lower the clock of the whole core while they run, so they pay only when the
+// core renders many modes at once (a kit of sixteen cymbals); a core rendering one voice,
+// as each of the loudness calibration's threads does, runs faster on 256-bit instructions.
+enum class ModeLoad
+{
+    oneVoice,
+    wholeKit
+};
+
+ModalBankSums runModalBank (float force, const ModalBankData& bank, ModeLoad load) noexcept;
 
 struct ModeUpdate
 {
@@ -51,10 +61,11 @@ struct ModeUpdate
 
 // cos = r cos(theta), sin = r sin(theta) with theta = glide omega and r = exp(rate multiplier);
 // a mode glided to 0.96 pi or above is muted (both 0).
-void updateModeCoefficients (const ModeUpdate& u) noexcept;
+void updateModeCoefficients (const ModeUpdate& u, ModeLoad load) noexcept;
 
 // The instruction sets a kernel can run on. The engine uses the best one the processor
-// has; the others exist so that tests can hold every path against the portable one.
+// has for the load; the others exist so that tests can hold every path against the
+// portable one.
 enum class KernelSet
 {
     portable,

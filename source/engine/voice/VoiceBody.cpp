@@ -318,7 +318,7 @@ void VoiceEngine::updateModes() noexcept
     u.count = paddedModeCount;
     u.glide = glide;
     u.multiplier = mult;
-    updateModeCoefficients (u);
+    updateModeCoefficients (u, modeLoad);
 }
 
 void VoiceEngine::sixteenSampleUpdate() noexcept
@@ -354,7 +354,7 @@ void VoiceEngine::sixteenSampleUpdate() noexcept
 float VoiceEngine::modalStep (float force) noexcept
 {
     const auto sums = runModalBank (force, { modeX, modeY, modeCos, modeSin, modeInGain, modeOutGain, nullptr, 0.0f,
-                                             paddedModeCount });
+                                             paddedModeCount }, modeLoad);
     prevContact = sums.contact;
     return sums.out;
 }
@@ -364,7 +364,7 @@ float VoiceEngine::cymbalStep (float force, float cal0) noexcept
     // The previous sample's spill is added to the high modes inside the bank, just before
     // they are read, which is the same arithmetic as adding it at the end of that sample.
     const auto sums = runModalBank (force, { modeX, modeY, modeCos, modeSin, modeInGain, modeOutGain, modeSpill, pendingSpill,
-                                             paddedModeCount });
+                                             paddedModeCount }, modeLoad);
     prevContact = sums.contact;
 
     // The energy of the low modes spills into the high ones as noise: the wash of a

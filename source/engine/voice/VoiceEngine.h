@@ -3,6 +3,7 @@
 #include "engine/voice/BandPass.h"
 #include "engine/block/BlockEvents.h"
 #include "engine/voice/Exciter.h"
+#include "engine/voice/ModeKernels.h"
 #include "engine/voice/VoiceBody.h"
 #include "model/Song.h"
 
@@ -56,6 +57,11 @@ public:
     void design() noexcept;
     // Recomputes the per-sample coefficients from the glide, the clamp and the damping.
     void updateModes() noexcept;
+
+    // Which kernels the body's modes run on (ModeKernels.h): a voice rendered alone on its
+    // core, as the loudness calibration renders its hits, sets oneVoice. The sound is the
+    // same either way.
+    ModeLoad modeLoad = ModeLoad::wholeKit;
 
     // ---- state, in the order the rest of the engine documents it ----
     double sampleRate = 48000.0;
