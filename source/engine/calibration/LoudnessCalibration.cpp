@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -150,7 +151,7 @@ namespace
         bool soundedToTheEnd = false; // the voice was still playing when the buffer was full
     };
 
-    HitLevel measureHit (std::vector<float>& buffer, double sampleRate, const VoiceSettings& voice, uint32_t k)
+    HitLevel measureHit (float* samples, int length, double sampleRate, const VoiceSettings& voice, uint32_t k)
     {
         VoiceHit hit;
         hit.velocity = calibration::hitVelocity;
@@ -166,8 +167,6 @@ namespace
         engine.seedNoise ((int) k);
         engine.trigger (voice, hit);
 
-        float* const samples = buffer.data();
-        const int length = (int) buffer.size();
         std::fill (samples, samples + length, 0.0f);
         for (int pos = 0; pos < length && engine.active; pos += renderRun)
             engine.render (samples + pos, std::min (renderRun, length - pos), nullptr);
@@ -348,21 +347,28 @@ namespace
     // render side by side, and two for the contact sound's.
     struct HitBuffers
     {
-        explicit HitBuffers (int length)
+        // Left uninitialised: each hit clears its own buffer on its own thread.
+        explicit HitBuffers (int bufferLength) : length (bufferLength)
         {
             for (auto& b : buffers)
-                b.assign ((size_t) length, 0.0f);
+                b.reset (new float[(size_t) length]);
+        }
+
+        HitLevel measureHit (int buffer, const VoiceSettings& voice, uint32_t k)
+        {
+            return tambrel::measureHit (buffers[(size_t) buffer].get(), length, calibration::sampleRate, voice, k);
         }
 
         Measurement measure (const VoiceSettings& voice)
         {
             HitLevel first, second;
-            partner.runBeside ([&] { second = measureHit (buffers[1], calibration::sampleRate, voice, 1); },
-                               [&] { first = measureHit (buffers[0], calibration::sampleRate, voice, 0); });
+            partner.runBeside ([&] { second = measureHit (1, voice, 1); },
+                               [&] { first = measureHit (0, voice, 0); });
             return combineHits (first, second);
         }
 
-        std::array<std::vector<float>, 4> buffers;
+        const int length;
+        std::array<std::unique_ptr<float[]>, 4> buffers;
         HitPartner partner;
     };
 
@@ -449,8 +455,8 @@ namespace
         std::vector<float> buffer ((size_t) calibrationRenderLength (voice), 0.0f);
         const auto measure = [&] (const VoiceSettings& v)
         {
-            const HitLevel first = measureHit (buffer, calibration::sampleRate, v, 0);
-            return combineHits (first, measureHit (buffer, calibration::sampleRate, v, 1));
+            const HitLevel first = measureHit (buffer.data(), (int) buffer.size(), calibration::sampleRate, v, 0);
+            return combineHits (first, measureHit (buffer.data(), (int) buffer.size(), calibration::sampleRate, v, 1));
         };
         calibrateWith (voice, measure, [&] { return measure (contactOnly (voice)).loudness; });
     }
@@ -458,8 +464,10 @@ namespace
 
 float renderCalibrationHit (CalibrationSetup& setup, const VoiceSettings& voice, float& peak)
 {
-    const HitLevel first = measureHit (setup.buffer, setup.sampleRate, voice, 0);
-    const HitLevel second = measureHit (setup.buffer, setup.sampleRate, voice, 1);
+    float* const samples = setup.buffer.data();
+    const int length = (int) setup.buffer.size();
+    const HitLevel first = measureHit (samples, length, setup.sampleRate, voice, 0);
+    const HitLevel second = measureHit (samples, length, setup.sampleRate, voice, 1);
     const Measurement m = combineHits (first, second);
     peak = m.peak;
     return m.loudness;
@@ -476,8 +484,8 @@ void calibrateVoice (VoiceSettings& voice)
     const VoiceSettings contactAlone = contactOnly (voice);
     HitLevel contactHits[2];
     HelperThreads contactThreads;
-    contactThreads.start ([&] { contactHits[0] = measureHit (hits.buffers[2], calibration::sampleRate, contactAlone, 0); });
-    contactThreads.start ([&] { contactHits[1] = measureHit (hits.buffers[3], calibration::sampleRate, contactAlone, 1); });
+    contactThreads.start ([&] { contactHits[0] = hits.measureHit (2, contactAlone, 0); });
+    contactThreads.start ([&] { contactHits[1] = hits.measureHit (3, contactAlone, 1); });
 
     calibrateWith (voice, [&] (const VoiceSettings& v) { return hits.measure (v); },
                    [&]
