@@ -24,7 +24,7 @@ namespace tambrel::modekernels
 // A mode whose glided angle reaches 0.96 pi is muted rather than aliased.
 constexpr float muteAngle = 3.01592898f;
 
-using BankFunction = ModalBankSums (*) (float, const ModalBankData&) noexcept;
+using BankFunction = ModalBankKernel;
 using UpdateFunction = void (*) (const ModeUpdate&) noexcept;
 
 // The kernels of one instruction set.

@@ -138,10 +138,10 @@ void updateModeCoefficientsOn (KernelSet set, const ModeUpdate& u) noexcept
     kernelsFor (available (set) ? set : KernelSet::portable).update (u);
 }
 
-ModalBankSums runModalBank (float force, const ModalBankData& bank, ModeLoad load) noexcept
+ModalBankKernel modalBankKernel (ModeLoad load, bool withSpill) noexcept
 {
     const auto& k = kernels (load);
-    return bank.spill != nullptr ? k.bankWithSpill (force, bank) : k.bank (force, bank);
+    return withSpill ? k.bankWithSpill : k.bank;
 }
 
 void updateModeCoefficients (const ModeUpdate& u, ModeLoad load) noexcept

@@ -6,9 +6,9 @@ namespace tambrel
 // The two loops that carry the cost of a modal body, over structure-of-arrays mode data
 // (64-byte aligned, padded with silent modes to a multiple of eight):
 //
-//  - runModalBank: one sample of the bank. Each mode rotates its (x, y) state by its
-//    per-sample angle and scales it by its per-sample decay; the force drives every mode
-//    by its strike gain.
+//  - the modal bank (modalBankKernel): one sample of the bank. Each mode rotates its (x, y)
+//    state by its per-sample angle and scales it by its per-sample decay; the force drives
+//    every mode by its strike gain.
 //  - updateModeCoefficients: the rotation coefficients after a glide, clamp or damping
 //    change, at most once every 16 samples.
 //
@@ -46,7 +46,10 @@ enum class ModeLoad
     wholeKit
 };
 
-ModalBankSums runModalBank (float force, const ModalBankData& bank, ModeLoad load) noexcept;
+// The bank's kernel for a load, with the spill of a cymbal's high modes or without, looked
+// up once before a run of samples.
+using ModalBankKernel = ModalBankSums (*) (float force, const ModalBankData& bank) noexcept;
+ModalBankKernel modalBankKernel (ModeLoad load, bool withSpill) noexcept;
 
 struct ModeUpdate
 {

@@ -351,20 +351,19 @@ void VoiceEngine::sixteenSampleUpdate() noexcept
 
 // ---- body steps ------------------------------------------------------------------------
 
-float VoiceEngine::modalStep (float force) noexcept
+float VoiceEngine::modalStep (float force, ModalBankKernel bank, const ModalBankData& data) noexcept
 {
-    const auto sums = runModalBank (force, { modeX, modeY, modeCos, modeSin, modeInGain, modeOutGain, nullptr, 0.0f,
-                                             paddedModeCount }, modeLoad);
+    const auto sums = bank (force, data);
     prevContact = sums.contact;
     return sums.out;
 }
 
-float VoiceEngine::cymbalStep (float force, float cal0) noexcept
+float VoiceEngine::cymbalStep (float force, float cal0, ModalBankKernel bank, ModalBankData& data) noexcept
 {
     // The previous sample's spill is added to the high modes inside the bank, just before
     // they are read, which is the same arithmetic as adding it at the end of that sample.
-    const auto sums = runModalBank (force, { modeX, modeY, modeCos, modeSin, modeInGain, modeOutGain, modeSpill, pendingSpill,
-                                             paddedModeCount }, modeLoad);
+    data.spillAmount = pendingSpill;
+    const auto sums = bank (force, data);
     prevContact = sums.contact;
 
     // The energy of the low modes spills into the high ones as noise: the wash of a

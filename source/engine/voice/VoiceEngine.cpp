@@ -285,6 +285,11 @@ void VoiceEngine::render (float* out, int n, const float* couplingIn) noexcept
         buzzAmount = (1.0f - 0.6f * clampAmount) * std::sqrt (clampAmount);
     }
 
+    // The bank's kernel and its data, looked up once for the whole run.
+    const ModalBankKernel bank = modal ? modalBankKernel (modeLoad, isCymbal) : nullptr;
+    ModalBankData bankData { modeX, modeY, modeCos, modeSin, modeInGain, modeOutGain, isCymbal ? modeSpill : nullptr, 0.0f,
+                             paddedModeCount };
+
     const bool waveguide = body == bodyTube || body == bodyString;
     float loopGainNow = waveguide ? std::pow (loopGain, 1.0f / glide) : 0.0f;
     const float silenceLimit = 0.08f * fs;
@@ -315,7 +320,7 @@ void VoiceEngine::render (float* out, int n, const float* couplingIn) noexcept
 
         float b;
         if (modal)
-            b = isCymbal ? cymbalStep (force, cal0) : modalStep (force);
+            b = isCymbal ? cymbalStep (force, cal0, bank, bankData) : modalStep (force, bank, bankData);
         else if (waveguide)
             b = waveguideStep (force, loopGainNow);
         else

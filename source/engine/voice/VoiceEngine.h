@@ -111,8 +111,8 @@ private:
     void applyPendingSpill() noexcept;
     float strikePosition() const noexcept;
 
-    float modalStep (float force) noexcept;
-    float cymbalStep (float force, float cal0) noexcept;
+    float modalStep (float force, ModalBankKernel bank, const ModalBankData& data) noexcept;
+    float cymbalStep (float force, float cal0, ModalBankKernel bank, ModalBankData& data) noexcept;
     float waveguideStep (float force, float loopGainNow) noexcept;
     float springRingStep (float force) noexcept;
 };
