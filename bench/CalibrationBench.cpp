@@ -44,44 +44,39 @@ std::array<VoiceSettings, numVoices> mixedKit()
     return kit;
 }
 
-void BM_CalibrateAllVoices_LongBells (benchmark::State& state)
+// Times calibrate on a fresh copy of what make() builds. A knob edit or a set load finds
+// the processor's mode tables built, so they are built before the clock starts (the first
+// calibration in a process pays for them).
+template <typename Make, typename Calibrate>
+void timeCalibration (benchmark::State& state, Make&& make, Calibrate&& calibrate)
 {
     buildModeTables();
     for (auto _ : state)
     {
-        auto kit = longKit();
-        calibrateAllVoices (kit);
-        benchmark::DoNotOptimize (kit);
+        auto voices = make();
+        calibrate (voices);
+        benchmark::DoNotOptimize (voices);
     }
+}
+
+void BM_CalibrateAllVoices_LongBells (benchmark::State& state)
+{
+    timeCalibration (state, longKit, [] (auto& kit) { calibrateAllVoices (kit); });
 }
 BENCHMARK (BM_CalibrateAllVoices_LongBells)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 
 void BM_CalibrateAllVoices_MixedKit (benchmark::State& state)
 {
-    buildModeTables();
-    for (auto _ : state)
-    {
-        auto kit = mixedKit();
-        calibrateAllVoices (kit);
-        benchmark::DoNotOptimize (kit);
-    }
+    timeCalibration (state, mixedKit, [] (auto& kit) { calibrateAllVoices (kit); });
 }
 BENCHMARK (BM_CalibrateAllVoices_MixedKit)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 
 // One long voice, as the timer recalibrates it after a knob edit: its independent hits
 // render side by side and the last pass is scaled from the one before, so the wall time
-// is about three hit renders. Target: under 16 ms, one frame of the editor. A knob edit
-// finds the processor's mode tables built, so they are built before the clock starts
-// (the first calibration in a process pays for them).
+// is about three hit renders. Target: under 16 ms, one frame of the editor.
 void BM_CalibrateVoice_LongBell (benchmark::State& state)
 {
-    buildModeTables();
-    for (auto _ : state)
-    {
-        auto v = longKit()[0];
-        calibrateVoice (v);
-        benchmark::DoNotOptimize (v);
-    }
+    timeCalibration (state, [] { return longKit()[0]; }, [] (auto& v) { calibrateVoice (v); });
 }
 BENCHMARK (BM_CalibrateVoice_LongBell)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 
@@ -98,13 +93,7 @@ VoiceSettings longNoiseBell()
 
 void BM_CalibrateVoice_LongNoiseBell (benchmark::State& state)
 {
-    buildModeTables();
-    for (auto _ : state)
-    {
-        auto v = longNoiseBell();
-        calibrateVoice (v);
-        benchmark::DoNotOptimize (v);
-    }
+    timeCalibration (state, longNoiseBell, [] (auto& v) { calibrateVoice (v); });
 }
 BENCHMARK (BM_CalibrateVoice_LongNoiseBell)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 
