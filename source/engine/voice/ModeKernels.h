@@ -13,10 +13,10 @@ namespace tambrel
 //    change, at most once every 16 samples.
 //
 // Both run on SSE, AVX or AVX-512, the best the processor has for the load (chosen once at
-// start-up, see ModeLoad), or as plain code elsewhere. All paths do the same single-precision operations in the same
-// order: the bank keeps sixteen partial sums (eight lanes, even and odd groups of eight
-// modes) added in a fixed order at the end, and nothing is fused into multiply-adds, so
-// every path gives bit-identical results on every machine.
+// start-up, see ModeLoad), or as plain code elsewhere. All paths do the same
+// single-precision operations in the same order: the bank keeps sixteen partial sums (eight
+// lanes, even and odd groups of eight modes) added in a fixed order at the end, and nothing
+// is fused into multiply-adds, so every path gives bit-identical results on every machine.
 struct ModalBankSums
 {
     float out = 0.0f;     // sum of y' x outGain
