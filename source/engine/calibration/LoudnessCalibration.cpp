@@ -354,16 +354,16 @@ namespace
                 b.reset (new float[(size_t) length]);
         }
 
-        HitLevel measureHit (int buffer, const VoiceSettings& voice, uint32_t k)
+        HitLevel measureHitInto (int buffer, const VoiceSettings& voice, uint32_t k)
         {
-            return tambrel::measureHit (buffers[(size_t) buffer].get(), length, calibration::sampleRate, voice, k);
+            return measureHit (buffers[(size_t) buffer].get(), length, calibration::sampleRate, voice, k);
         }
 
         Measurement measure (const VoiceSettings& voice)
         {
             HitLevel first, second;
-            partner.runBeside ([&] { second = measureHit (1, voice, 1); },
-                               [&] { first = measureHit (0, voice, 0); });
+            partner.runBeside ([&] { second = measureHitInto (1, voice, 1); },
+                               [&] { first = measureHitInto (0, voice, 0); });
             return combineHits (first, second);
         }
 
@@ -484,8 +484,8 @@ void calibrateVoice (VoiceSettings& voice)
     const VoiceSettings contactAlone = contactOnly (voice);
     HitLevel contactHits[2];
     HelperThreads contactThreads;
-    contactThreads.start ([&] { contactHits[0] = hits.measureHit (2, contactAlone, 0); });
-    contactThreads.start ([&] { contactHits[1] = hits.measureHit (3, contactAlone, 1); });
+    contactThreads.start ([&] { contactHits[0] = hits.measureHitInto (2, contactAlone, 0); });
+    contactThreads.start ([&] { contactHits[1] = hits.measureHitInto (3, contactAlone, 1); });
 
     calibrateWith (voice, [&] (const VoiceSettings& v) { return hits.measure (v); },
                    [&]
