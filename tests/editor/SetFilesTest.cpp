@@ -8,6 +8,8 @@
 #include "editor/files/SetFiles.h"
 #include "model/factory/FactorySets.h"
 #include "model/setfile/SongXml.h"
+#include "model/setfile/XmlTextLimits.h"
+#include "model/HostileTexts.h"
 
 #if defined(__linux__)
  #include <unistd.h>
@@ -231,7 +233,7 @@ TEST_F (SetFileTest, TheProposedFileIsTheKitNameMadeLegalInTheDocumentsFolder)
 TEST_F (SetFileTest, AFileThatIsNoSetFileIsRefusedAndTheDocumentStays)
 {
     const auto valid = setFileText();
-    const juce::String padded = valid + juce::String::repeatedString (" ", 5 * 1024 * 1024);
+    const juce::String padded = valid + juce::String::repeatedString (" ", (int) xmlLimits::textBytes);
 
     struct Case
     {
@@ -253,7 +255,10 @@ TEST_F (SetFileTest, AFileThatIsNoSetFileIsRefusedAndTheDocumentStays)
     const Case cases[] {
         { "empty", {} },
         { "truncated", text (valid.substring (0, valid.length() / 2)) },
-        { "over 4 MiB", text (padded) },
+        { "over the read limit", text (padded) },
+        // Each kills or freezes the program if the framework's parser sees it.
+        { "nested 30,000 levels deep", text (nestedSetText (30000)) },
+        { "250,000 distinct attribute names", text (distinctAttributeNamesText (250000)) },
         { "binary", binary },
         { "not UTF-8", notUtf8 },
         { "a zero byte inside", zeroInside },

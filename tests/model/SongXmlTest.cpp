@@ -592,3 +592,19 @@ TEST (SongXmlRoundTrip, WriteReadWriteGivesIdenticalText)
         EXPECT_EQ (asText (*back), text);
     }
 }
+
+TEST (SongXmlReader, KeepsNamesToTheirLimits)
+{
+    // A kit name of 3.5 million characters once froze "Save as..." for minutes (a text that
+    // long no longer gets this far); the names are cut, by characters, to what the editor
+    // types for a voice and to the kit's limit.
+    const auto longKit = juce::String::repeatedString ("K", 3500000);
+    const auto voice = juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")) + juce::String::repeatedString ("v", 40);
+    const auto song = readText ("<Tambrel><Kit name=\"" + longKit + "\"><Voice name=\"" + voice
+                                + "\"/><Voice name=\"Snare\"/></Kit></Tambrel>");
+
+    EXPECT_EQ (song->kit.name, longKit.substring (0, maxKitNameLength));
+    EXPECT_EQ (song->kit.voiceNames[0], voice.substring (0, maxVoiceNameLength));
+    EXPECT_EQ (song->kit.voiceNames[0].length(), 24);
+    EXPECT_EQ (song->kit.voiceNames[1], "Snare");
+}

@@ -1,6 +1,7 @@
 #include "model/setfile/PluginState.h"
 
 #include "model/setfile/SongXml.h"
+#include "model/setfile/XmlTextLimits.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,7 +41,12 @@ std::optional<RestoredState> readPluginState (const void* data, int sizeInBytes)
     if (storedLength <= 0)
         return std::nullopt;
 
-    const auto text = juce::String::fromUTF8 (bytes + headerBytes, std::min (sizeInBytes - headerBytes, storedLength));
+    // A text longer than any set is refused before it is copied.
+    const int textBytes = std::min (sizeInBytes - headerBytes, storedLength);
+    if ((size_t) textBytes > xmlLimits::textBytes)
+        return std::nullopt;
+
+    const auto text = juce::String::fromUTF8 (bytes + headerBytes, textBytes);
     const auto tree = parseSongXmlText (text);
 
     if (tree == nullptr)

@@ -1,10 +1,13 @@
 #include "model/setfile/SongXml.h"
 
+#include "model/setfile/XmlTextLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace tambrel
@@ -90,33 +93,64 @@ namespace
         setInt (*e, "swing", p.swing);
         setInt (*e, "fill", p.fill);
 
-        for (int lane = 0; lane < numLanes; ++lane)
+        // Children are put in front, last first: appending walks the whole list each time,
+        // which with the most moves a set can hold kept a save busy for over 20 seconds.
+        for (auto m = p.moves.rbegin(); m != p.moves.rend(); ++m)
+        {
+            // A move without a valid parameter has no key; the reader would drop it.
+            if (m->param < 0 || m->param >= param::count)
+                continue;
+
+            auto* move = new juce::XmlElement ("Move");
+            setInt (*move, "voice", m->lane);
+            setInt (*move, "step", m->step);
+            move->setAttribute ("param", voiceParamTable[m->param].key);
+            setReal (*move, "value", (double) m->value);
+            e->prependChildElement (move);
+        }
+
+        for (int lane = numLanes; --lane >= 0;)
         {
             if (! laneIsWritten (p, lane))
                 continue;
 
-            auto* row = e->createNewChildElement ("Row");
+            auto* row = new juce::XmlElement ("Row");
             setInt (*row, "voice", lane);
             setInt (*row, "length", p.laneLength[(size_t) lane]);
             row->setAttribute ("steps", laneSteps (p, lane));
-        }
-
-        for (const auto& m : p.moves)
-        {
-            // A move without a valid parameter has no key; the reader would drop it.
-            if (m.param < 0 || m.param >= param::count)
-                continue;
-
-            auto* move = e->createNewChildElement ("Move");
-            setInt (*move, "voice", m.lane);
-            setInt (*move, "step", m.step);
-            move->setAttribute ("param", voiceParamTable[m.param].key);
-            setReal (*move, "value", (double) m.value);
+            e->prependChildElement (row);
         }
     }
 
     //==============================================================================
     // Reading
+
+    using Chars = juce::String::CharPointerType;
+
+    // parseXmlInt of the text from start up to end.
+    int parseXmlIntIn (Chars p, Chars end) noexcept
+    {
+        while (p != end && juce::CharacterFunctions::isWhitespace (*p))
+            ++p;
+
+        const bool negative = p != end && *p == '-';
+
+        if (negative)
+            ++p;
+
+        // Saturating keeps an absurdly long number "very large" (it is clamped
+        // afterwards) where the framework's reader would wrap or overflow.
+        constexpr int64_t limit = (int64_t) std::numeric_limits<int>::max() + 1;
+        int64_t value = 0;
+
+        for (; p != end && *p >= '0' && *p <= '9'; ++p)
+            value = std::min (limit, value * 10 + (int64_t) (*p - '0'));
+
+        if (negative)
+            return (int) -value;
+
+        return (int) std::min (value, (int64_t) std::numeric_limits<int>::max());
+    }
 
     bool tagIs (const juce::XmlElement& e, const char* name)
     {
@@ -211,7 +245,7 @@ namespace
         auto& voice = kit.voices[(size_t) index];
 
         if (e.hasAttribute ("name"))
-            kit.voiceNames[(size_t) index] = e.getStringAttribute ("name");
+            kit.voiceNames[(size_t) index] = e.getStringAttribute ("name").substring (0, maxVoiceNameLength);
 
         voice.body = std::max (0, findBodyIndex (e.getStringAttribute ("body").toRawUTF8()));
         voice.exciter = std::max (0, findExciterIndex (e.getStringAttribute ("exciter").toRawUTF8()));
@@ -224,7 +258,7 @@ namespace
     void readKit (const juce::XmlElement& e, Kit& kit)
     {
         kit = Kit();
-        kit.name = e.getStringAttribute ("name", "Kit");
+        kit.name = e.getStringAttribute ("name", "Kit").substring (0, maxKitNameLength);
 
         int index = 0;
         forEachChild (e, "Voice", [&] (const juce::XmlElement& voice) {
@@ -233,38 +267,43 @@ namespace
         });
     }
 
-    // One "index:velocity:chance:repeats:nudge:strike:flags" token; malformed ones are ignored.
-    void readStepToken (const juce::String& token, std::array<Step, maxSteps>& steps)
+    // One "index:velocity:chance:repeats:nudge:strike:flags" token, from start up to end;
+    // malformed ones are ignored. Read in place: a lane's text may hold millions of them.
+    void readStepToken (Chars start, Chars end, std::array<Step, maxSteps>& steps)
     {
-        juce::StringArray fields;
-        int start = 0;
+        constexpr int fieldCount = 7;
+        std::array<int, fieldCount> field {};
+        int found = 0;
 
-        for (;;)
+        for (auto p = start;;)
         {
-            const int colon = token.indexOfChar (start, ':');
-            fields.add (token.substring (start, colon < 0 ? token.length() : colon));
+            auto colon = p;
+            while (colon != end && *colon != ':')
+                ++colon;
 
-            if (colon < 0 || fields.size() == 7)
+            field[(size_t) found++] = parseXmlIntIn (p, colon);
+
+            if (colon == end || found == fieldCount)
                 break;
 
-            start = colon + 1;
+            p = colon + 1;
         }
 
-        if (fields.size() < 7)
+        if (found < fieldCount)
             return;
 
-        const int index = parseXmlInt (fields[0]);
+        const int index = field[0];
 
         if (index < 0 || index >= maxSteps)
             return;
 
-        const int flags = parseXmlInt (fields[6]);
+        const int flags = field[6];
         auto& s = steps[(size_t) index];
-        s.velocity = (uint8_t) std::clamp (parseXmlInt (fields[1]), 0, 127);
-        s.chance = (uint8_t) std::clamp (parseXmlInt (fields[2]), 0, 100);
-        s.repeats = (uint8_t) std::clamp (parseXmlInt (fields[3]), 1, 8);
-        s.nudge = (int8_t) std::clamp (parseXmlInt (fields[4]), -50, 50);
-        s.strike = (uint8_t) std::clamp (parseXmlInt (fields[5]), 0, 101);
+        s.velocity = (uint8_t) std::clamp (field[1], 0, 127);
+        s.chance = (uint8_t) std::clamp (field[2], 0, 100);
+        s.repeats = (uint8_t) std::clamp (field[3], 1, 8);
+        s.nudge = (int8_t) std::clamp (field[4], -50, 50);
+        s.strike = (uint8_t) std::clamp (field[5], 0, 101);
         s.flam = (flags & 1) != 0;
         s.dead = (flags & 2) != 0;
     }
@@ -282,14 +321,20 @@ namespace
         p.laneLength[(size_t) lane] = readInt (e, "length", 0, 0, maxSteps);
 
         // Split at every single space: runs of spaces give empty pieces, which are ignored.
+        // Walked with a pointer, so that a long text costs its length and no more.
         const auto text = e.getStringAttribute ("steps");
-        int start = 0;
 
-        while (start <= text.length())
+        for (auto start = text.getCharPointer();;)
         {
-            const int space = text.indexOfChar (start, ' ');
-            const int end = space < 0 ? text.length() : space;
-            readStepToken (text.substring (start, end), p.steps[(size_t) lane]);
+            auto end = start;
+            while (! end.isEmpty() && *end != ' ')
+                ++end;
+
+            readStepToken (start, end, p.steps[(size_t) lane]);
+
+            if (end.isEmpty())
+                break;
+
             start = end + 1;
         }
     }
@@ -418,6 +463,20 @@ namespace
     }
 }
 
+namespace
+{
+    // "<!DOCTYPE" in any letter case; looked for only where "<!" stands, as comparing
+    // every character without case is slow on a large text.
+    bool containsDocumentType (const char* text) noexcept
+    {
+        for (const char* p = std::strstr (text, "<!"); p != nullptr; p = std::strstr (p + 2, "<!"))
+            if (juce::CharacterFunctions::compareIgnoreCaseUpTo (juce::CharPointer_ASCII (p + 2), juce::CharPointer_ASCII ("DOCTYPE"), 7) == 0)
+                return true;
+
+        return false;
+    }
+}
+
 std::unique_ptr<juce::XmlElement> parseSongXmlText (const juce::String& text)
 {
     // The framework's string iteration trusts the UTF-8 it walks: a truncated
@@ -441,7 +500,11 @@ std::unique_ptr<juce::XmlElement> parseSongXmlText (const juce::String& text)
         p += end + 2;
     }
 
-    if (p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0 || text.containsIgnoreCase ("<!DOCTYPE"))
+    if (p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0 || containsDocumentType (raw))
+        return nullptr;
+
+    // Deep nesting would overflow the parser's stack, and some shapes cost it quadratic time.
+    if (! xmlTextIsWithinLimits (text))
         return nullptr;
 
     return juce::parseXML (text);
@@ -449,74 +512,54 @@ std::unique_ptr<juce::XmlElement> parseSongXmlText (const juce::String& text)
 
 int parseXmlInt (const juce::String& text) noexcept
 {
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    const bool negative = *p == '-';
-
-    if (negative)
-        ++p;
-
-    // Saturating keeps an absurdly long number "very large" (it is clamped
-    // afterwards) where the framework's reader would wrap or overflow.
-    constexpr int64_t limit = (int64_t) std::numeric_limits<int>::max() + 1;
-    int64_t value = 0;
-
-    for (;;)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (c < '0' || c > '9')
-            break;
-
-        value = std::min (limit, value * 10 + (int64_t) (c - '0'));
-    }
-
-    if (negative)
-        return (int) -value;
-
-    return (int) std::min (value, (int64_t) std::numeric_limits<int>::max());
+    const auto start = text.getCharPointer();
+    return parseXmlIntIn (start, start.findTerminatingNull());
 }
 
 double parseXmlReal (const juce::String& text)
 {
+    // One pass with a pointer: indexing a juce::String walks it from the start each time.
     constexpr int maxExponentDigits = 6;
-    juce::String safe;
-    int copied = 0;
-    const int length = text.length();
+    std::optional<juce::MemoryOutputStream> safe; // only for a number that needs it
+    auto copied = text.getCharPointer();
 
-    for (int i = 0; i < length; ++i)
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
-        const auto c = text[i];
+        const auto c = p.getAndAdvance();
 
         if (c != 'e' && c != 'E')
             continue;
 
-        int digits = i + 1;
+        auto digits = p;
 
-        if (digits < length && (text[digits] == '-' || text[digits] == '+'))
+        if (*digits == '-' || *digits == '+')
             ++digits;
 
-        while (digits < length && text[digits] == '0')
+        while (*digits == '0')
             ++digits;
 
-        int end = digits;
+        auto end = digits;
+        int count = 0;
 
-        while (end < length && juce::CharacterFunctions::isDigit (text[end]))
-            ++end;
+        for (; juce::CharacterFunctions::isDigit (*end); ++end)
+            ++count;
 
-        if (end - digits > maxExponentDigits)
+        if (count > maxExponentDigits)
         {
-            safe << text.substring (copied, digits) << juce::String ("999999");
+            if (! safe.has_value())
+                safe.emplace();
+            *safe << juce::String (copied, digits) << "999999";
             copied = end;
         }
 
-        i = end - 1;
+        p = end;
     }
 
-    if (copied == 0)
+    if (! safe.has_value())
         return text.getDoubleValue();
 
-    safe << text.substring (copied);
-    return safe.getDoubleValue();
+    *safe << juce::String (copied);
+    return safe->toString().getDoubleValue();
 }
 
 std::unique_ptr<juce::XmlElement> writeSongXml (const Song& song)

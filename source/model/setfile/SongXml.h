@@ -13,6 +13,12 @@ namespace tambrel
 // any song needs, and small enough that relocating in it costs the audio thread nothing.
 constexpr int maxChainItems = 1024;
 
+// The longest names the reader keeps: a voice name as long as the editor lets one type,
+// a kit name long enough for any title a set is given. Longer names are cut to these
+// lengths, in characters.
+constexpr int maxVoiceNameLength = 24;
+constexpr int maxKitNameLength = 64;
+
 // Builds the set-file tree of a document: root "Tambrel" with its song
 // attributes, then "Effects", "Kit", the patterns that have content and
 // "Chain". The caller holds whatever lock guards the document.
@@ -23,7 +29,8 @@ std::unique_ptr<juce::XmlElement> writeSongXml (const Song& song);
 // the song is rebuilt from defaults, every value read is clamped to its range,
 // anything malformed falls back to its default or is dropped, and it returns true.
 // A pattern keeps at most one move per voice, step and parameter (a repeated one
-// updates the first one's value), and the chain at most maxChainItems items.
+// updates the first one's value), the chain at most maxChainItems items, and the
+// names at most their lengths above.
 bool readSongXml (const juce::XmlElement& root, Song& song);
 
 // Parses set-file text with the framework's XML parser; nothing when the text
@@ -35,7 +42,9 @@ bool readSongXml (const juce::XmlElement& root, Song& song);
 // the framework's string code reads past the end of a broken multi-byte
 // sequence, and so is an unfinished or impossible numeric character reference,
 // which the parser would step over the end of the text for. Otherwise a damaged
-// set file or host state could hang or crash the program.
+// set file or host state could hang or crash the program. Text beyond the bounds
+// of xmlLimits (XmlTextLimits.h) is refused too: too deep, too large, or with too
+// many attributes, attribute names or references.
 std::unique_ptr<juce::XmlElement> parseSongXmlText (const juce::String& text);
 
 // Reads an integer as juce::String::getIntValue does (leading blanks, an
