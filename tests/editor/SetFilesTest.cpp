@@ -230,6 +230,15 @@ TEST_F (SetFileTest, TheProposedFileIsTheKitNameMadeLegalInTheDocumentsFolder)
     }
 }
 
+TEST (SetFileName, AKitNameOfMillionsOfCharactersGivesItsFirst128AtOnce)
+{
+    // Built one character at a time, this name froze "Save as..." for minutes.
+    juce::MemoryOutputStream name;
+    for (int i = 0; i < 1200000; ++i)
+        name << "ab\x01";
+    EXPECT_EQ (setFileNameFor (name.toString()), juce::String::repeatedString ("ab", 64));
+}
+
 TEST_F (SetFileTest, AFileThatIsNoSetFileIsRefusedAndTheDocumentStays)
 {
     const auto valid = setFileText();

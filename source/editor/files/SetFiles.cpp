@@ -80,16 +80,18 @@ juce::File withSetFileExtension (const juce::File& file)
 
 juce::String setFileNameFor (const juce::String& kitName)
 {
-    juce::String printable;
+    // Collected in a stream: adding to a juce::String one character at a time copies it
+    // whole each time, which for a long name froze the program.
+    juce::MemoryOutputStream printable;
     for (auto p = kitName.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
         if (c >= 0x20 && c != 0x7f)
-            printable += juce::String::charToString (c);
+            printable.appendUTF8Char (c);
     }
 
     // Windows drops trailing dots and spaces, which would turn "..", for one, into nothing.
-    auto name = juce::File::createLegalFileName (printable).trim();
+    auto name = juce::File::createLegalFileName (printable.toUTF8()).trim();
     while (name.endsWithChar ('.') || name.endsWithChar (' '))
         name = name.dropLastCharacters (1);
 
