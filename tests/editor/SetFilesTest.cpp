@@ -12,7 +12,12 @@
 #include "model/HostileTexts.h"
 
 #if defined(__linux__)
+ #include <fcntl.h>
+ #include <sys/stat.h>
  #include <unistd.h>
+
+ #include <atomic>
+ #include <thread>
 #endif
 
 namespace tambrel::testing
@@ -300,6 +305,49 @@ TEST_F (SetFileTest, AFileThatIsNoSetFileIsRefusedAndTheDocumentStays)
         EXPECT_TRUE (sameDocument (document(), before));
     }
 }
+
+#if defined(__linux__)
+TEST_F (SetFileTest, APipeOrADeviceIsRefusedAtOnce)
+{
+    const auto fifo = folder.getChildFile ("pipe.tambrel");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto linkToDevice = folder.getChildFile ("zero.tambrel");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (linkToDevice, true));
+
+    // Opening a pipe waits for a writer, and the window froze. Should the action open it,
+    // this thread writes a valid set into it, so that the test ends with the set loaded
+    // (and fails) instead of hanging.
+    const auto valid = setFileText();
+    std::atomic<bool> finished { false };
+    std::thread writer ([&] {
+        while (! finished.load())
+        {
+            const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+            {
+                [[maybe_unused]] const auto written = ::write (fd, valid.toRawUTF8(), valid.getNumBytesAsUTF8());
+                ::close (fd);
+                return;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+
+    edit ([] (Song& s) { s.tempo = 77.0; });
+    const Song before = document();
+
+    for (const auto& file : { fifo, juce::File ("/dev/zero"), linkToDevice })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        open (file);
+        EXPECT_EQ (script.alerts, juce::StringArray (cantRead));
+        EXPECT_TRUE (sameDocument (document(), before));
+    }
+
+    finished = true;
+    writer.join();
+}
+#endif
 
 TEST_F (SetFileTest, OddButWellFormedFilesLoadWithoutAMessage)
 {

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace tambrel
 {
 
@@ -23,11 +27,22 @@ bool isDeviceName (const juce::String& name)
     return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT"))
         && stem.getLastCharacter() >= '1' && stem.getLastCharacter() <= '9';
 }
+// A file with content of its own on disk, followed through links. Opening a pipe waits for
+// a writer, and a device may never end; a person can choose either in a file dialog.
+bool isRegularFile (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.existsAsFile() && ! isDeviceName (file.getFileName());
+#else
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+#endif
+}
 } // namespace
 
 SongPtr readSetFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxSetFileBytes)
+    if (! isRegularFile (file) || file.getSize() > maxSetFileBytes)
         return {};
 
     juce::FileInputStream in (file);

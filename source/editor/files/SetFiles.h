@@ -17,7 +17,8 @@ constexpr juce::int64 maxSetFileBytes = 4 * 1024 * 1024;
 inline const juce::String setFileExtension { "tambrel" };
 
 // Reads a set file into a new document. Null, with nothing else changed, for anything that
-// cannot be one: a missing or oversized file, bytes that are not UTF-8 text, text the
+// cannot be one: a missing or oversized file, anything but a regular file (a pipe or a
+// device, which is not even opened), bytes that are not UTF-8 text, text the
 // plug-in state's reader refuses or cannot parse, or another root element. The file is
 // read into memory first, so the parser never follows references out of it.
 SongPtr readSetFile (const juce::File&);
