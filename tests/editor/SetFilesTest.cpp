@@ -10,6 +10,7 @@
 #include "model/setfile/SongXml.h"
 #include "model/setfile/XmlTextLimits.h"
 #include "model/HostileTexts.h"
+#include "model/LargestDocument.h"
 
 #if defined(__linux__)
  #include <fcntl.h>
@@ -242,6 +243,31 @@ TEST (SetFileName, AKitNameOfMillionsOfCharactersGivesItsFirst128AtOnce)
     for (int i = 0; i < 1200000; ++i)
         name << "ab\x01";
     EXPECT_EQ (setFileNameFor (name.toString()), juce::String::repeatedString ("ab", 64));
+}
+
+TEST (SetFileBounds, TheLargestDocumentIsWrittenAndReadBackWhole)
+{
+    const auto folder = juce::File::createTempFile ("largest");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("largest.tambrel");
+
+    const auto song = largestDocument();
+    const auto tree = writeSongXml (*song);
+    ASSERT_TRUE (writeSetFile (*tree, file));
+    const auto back = readSetFile (file);
+    ASSERT_NE (back, nullptr);
+    EXPECT_TRUE (writeSongXml (*back)->isEquivalentTo (tree.get(), false));
+    folder.deleteRecursively();
+}
+
+TEST_F (SetFileTest, ASaveThatWouldNotOpenAgainSaysSoAndWritesNothing)
+{
+    // Saved silently, this set used to be refused when opened.
+    edit ([] (Song& s) { s.kit.name = juce::String::repeatedString ("k", xmlLimits::valueLength + 1); });
+    const auto file = folder.getChildFile ("long.tambrel");
+    saveAs (file);
+    EXPECT_EQ (script.alerts, juce::StringArray (cantSave));
+    EXPECT_FALSE (file.exists());
 }
 
 TEST_F (SetFileTest, AFileThatIsNoSetFileIsRefusedAndTheDocumentStays)

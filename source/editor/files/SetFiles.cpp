@@ -1,6 +1,7 @@
 #include "editor/files/SetFiles.h"
 
 #include "model/setfile/SongXml.h"
+#include "model/setfile/XmlTextLimits.h"
 
 #include <cstring>
 
@@ -81,11 +82,19 @@ SongPtr readSetFile (const juce::File& file)
 
 bool writeSetFile (const juce::XmlElement& tree, const juce::File& file)
 {
-    // The writer replaces its target from a temporary file, and would remove an empty folder
-    // in the way to do it.
+    // The file is replaced from a temporary one, which would remove an empty folder in the
+    // way to do it.
     if (file.isDirectory())
         return false;
-    return tree.writeTo (file);
+
+    // A set that would not open again is not written: better to hear it now than when
+    // opening it.
+    juce::MemoryOutputStream text;
+    tree.writeTo (text);
+    if (! xmlTextIsWithinLimits (text.toUTF8()))
+        return false;
+
+    return file.replaceWithData (text.getData(), text.getDataSize());
 }
 
 juce::File withSetFileExtension (const juce::File& file)

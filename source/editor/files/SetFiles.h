@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Song.h"
+#include "model/setfile/XmlTextLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,9 +10,9 @@ namespace tambrel
 
 // Set files on disk: the document's XML with the extension ".tambrel".
 
-// A set file is a few hundred kilobytes; anything much larger is not one, and reading it
-// whole would only cost memory and time.
-constexpr juce::int64 maxSetFileBytes = 4 * 1024 * 1024;
+// The largest set file read: the longest text the reader accepts, after a byte-order mark.
+// Anything larger is not a set, and reading it whole would only cost memory and time.
+constexpr juce::int64 maxSetFileBytes = (juce::int64) xmlLimits::textBytes + 3;
 
 // The extension set files carry, without its dot.
 inline const juce::String setFileExtension { "tambrel" };
@@ -24,7 +25,8 @@ inline const juce::String setFileExtension { "tambrel" };
 SongPtr readSetFile (const juce::File&);
 
 // Writes the tree (as writeSongXml builds it) with an XML declaration, UTF-8 and "\r\n" line
-// ends. False when it could not be written, also when a folder stands where the file goes.
+// ends. False when it could not be written, also when a folder stands where the file goes,
+// and, with nothing written, when the text is one that opening refuses.
 bool writeSetFile (const juce::XmlElement& tree, const juce::File&);
 
 // The file a save writes: the chosen one when it has the set-file extension (in any letter
