@@ -72,8 +72,9 @@ struct Instance
         processor->prepareToPlay (random() % 2 == 0 ? 48000.0 : 44100.0, maxBlock);
         processor->playRequested = true;
 
-        audio = std::thread ([this, blocksToRender] { render (blocksToRender); });
-        host = std::thread ([this, &states] { restore (states); });
+        const auto audioSeed = random(), hostSeed = random();
+        audio = std::thread ([this, blocksToRender, audioSeed] { render (blocksToRender, audioSeed); });
+        host = std::thread ([this, &states, hostSeed] { restore (states, hostSeed); });
     }
 
     ~Instance() { join(); }
@@ -86,9 +87,9 @@ struct Instance
             host.join();
     }
 
-    void render (int blocks)
+    void render (int blocks, unsigned seed)
     {
-        std::minstd_rand sizes (random());
+        std::minstd_rand sizes (seed);
         juce::AudioBuffer<float> buffer (2, maxBlock * 2);
         juce::MidiBuffer midi;
 
@@ -110,9 +111,9 @@ struct Instance
         rendered = true;
     }
 
-    void restore (const std::vector<juce::MemoryBlock>& states)
+    void restore (const std::vector<juce::MemoryBlock>& states, unsigned seed)
     {
-        std::minstd_rand choices (random());
+        std::minstd_rand choices (seed);
         for (int turn = 0; ! rendered.load(); ++turn)
         {
             if (turn % 2 == 0)
