@@ -31,10 +31,11 @@ namespace xmlLimits
     // framework's process-wide sorted pool.
     constexpr int distinctAttributeNames = 1024;
 
-    // Element and attribute names: the longest a set uses is 13 characters.
+    // Element and attribute names, in bytes of UTF-8: the longest a set uses has 13.
     constexpr int nameLength = 128;
 
-    // An attribute value: the longest a set writes is a lane's "steps", 1,471 characters.
+    // An attribute value, in characters: the longest a set writes is a lane's "steps",
+    // 1,461 of them.
     constexpr int valueLength = 64 * 1024;
 
     // Entity and character references ("&amp;", "&#233;"): a set has them only in its 17
