@@ -7,6 +7,7 @@
 #include "editor/files/SetFileDialogs.h"
 #include "editor/files/SetFiles.h"
 #include "model/factory/FactorySets.h"
+#include "model/setfile/PluginState.h"
 #include "model/setfile/SongXml.h"
 #include "model/setfile/XmlTextLimits.h"
 #include "model/HostileTexts.h"
@@ -245,7 +246,7 @@ TEST (SetFileName, AKitNameOfMillionsOfCharactersGivesItsFirst128AtOnce)
     EXPECT_EQ (setFileNameFor (name.toString()), juce::String::repeatedString ("ab", 64));
 }
 
-TEST (SetFileBounds, TheLargestDocumentIsWrittenAndReadBackWhole)
+TEST (SetFileBounds, TheLargestDocumentSavesWithinTheReadLimitAndComesBackWholeAsFileAndState)
 {
     const auto folder = juce::File::createTempFile ("largest");
     ASSERT_TRUE (folder.createDirectory());
@@ -254,10 +255,24 @@ TEST (SetFileBounds, TheLargestDocumentIsWrittenAndReadBackWhole)
     const auto song = largestDocument();
     const auto tree = writeSongXml (*song);
     ASSERT_TRUE (writeSetFile (*tree, file));
+    std::printf ("[ figures  ] the largest document saves as %lld bytes; the read limit is %zu\n",
+                 (long long) file.getSize(), xmlLimits::textBytes);
+    EXPECT_LE (file.getSize(), (juce::int64) xmlLimits::textBytes);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto back = readSetFile (file);
+    std::printf ("[ figures  ] read back in %.3f s\n", (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
     ASSERT_NE (back, nullptr);
     EXPECT_TRUE (writeSongXml (*back)->isEquivalentTo (tree.get(), false));
     folder.deleteRecursively();
+
+    // The plug-in state of the same document.
+    juce::MemoryBlock state;
+    writePluginState (*writeSongXml (*song), -3.0, 4, state);
+    const auto restored = readPluginState (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (restored.has_value());
+    EXPECT_EQ (restored->program, 4);
+    EXPECT_TRUE (writeSongXml (*restored->song)->isEquivalentTo (tree.get(), false));
 }
 
 TEST_F (SetFileTest, ASaveThatWouldNotOpenAgainSaysSoAndWritesNothing)

@@ -2,7 +2,6 @@
 #include "model/setfile/SongXml.h"
 #include "model/setfile/XmlTextLimits.h"
 #include "model/HostileTexts.h"
-#include "model/LargestDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -169,25 +168,4 @@ TEST (XmlTextLimits, WorstTextsAreAnsweredAndNamedWithTheirTimes)
         std::printf ("[ figures  ] %s (%.1f MB): %s in %.3f s\n", c.what, (double) c.text.getNumBytesAsUTF8() / 1.0e6,
                      accepted ? "accepted" : "refused", seconds);
     }
-}
-
-TEST (XmlTextLimits, TheLargestDocumentSavesWithinTheReadLimitAndItsStateComesBackWhole)
-{
-    const auto song = largestDocument();
-    const auto tree = writeSongXml (*song);
-
-    juce::MemoryOutputStream setFile;
-    tree->writeTo (setFile);
-    std::printf ("[ figures  ] the largest document saves as %zu bytes; the read limit is %zu\n",
-                 setFile.getDataSize(), xmlLimits::textBytes);
-    EXPECT_LE (setFile.getDataSize(), xmlLimits::textBytes);
-
-    // The set file is read back by the test of the set-file functions; here, the plug-in
-    // state of the same document.
-    juce::MemoryBlock state;
-    writePluginState (*tree, -3.0, 4, state);
-    const auto restored = readPluginState (state.getData(), (int) state.getSize());
-    ASSERT_TRUE (restored.has_value());
-    EXPECT_EQ (restored->program, 4);
-    EXPECT_TRUE (writeSongXml (*restored->song)->isEquivalentTo (writeSongXml (*song).get(), false));
 }

@@ -19,9 +19,9 @@ namespace tambrel
 namespace xmlLimits
 {
     // A set nests three levels deep (Tambrel, Pattern, Row). Every level costs the parser
-    // two stack frames, and its tree is freed recursively too: 32 levels take well under
-    // 64 kB even in a sanitizer build, which leaves a 1 MB host thread (Windows' message
-    // thread) nearly all of its stack.
+    // two stack frames, and its tree is freed recursively too: on a 1 MB stack (a host's
+    // message thread on Windows) about 3,000 levels fit, 400 in an AddressSanitizer build,
+    // so 32 leave a host nearly all of its stack.
     constexpr int nesting = 32;
 
     // A voice carries 36 attributes, the state's root 12.
