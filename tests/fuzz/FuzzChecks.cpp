@@ -1,10 +1,12 @@
 #include "FuzzChecks.h"
 
 #include "model/setfile/SongXml.h"
+#include "model/setfile/XmlTextLimits.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace tambrel::fuzz
 {
@@ -85,6 +87,45 @@ void checkRoundTrip (const Song& song)
     auto back = std::make_unique<Song>();
     require (readSongXml (*tree, *back), "written root is accepted");
     require (writeSongXml (*back)->toString() == text, "write, read and write give the same text");
+}
+
+namespace
+{
+    struct TreeCount
+    {
+        int elements = 0;
+        int attributes = 0;
+        std::set<juce::String> names;
+    };
+
+    void countTree (const juce::XmlElement& e, int depth, TreeCount& count)
+    {
+        require (depth <= xmlLimits::nesting, "nesting within the limit");
+        require (e.getTagName().length() <= xmlLimits::nameLength, "element name within the limit");
+        require (e.getNumAttributes() <= xmlLimits::attributesPerElement, "attributes of an element within the limit");
+        ++count.elements;
+        count.attributes += e.getNumAttributes();
+
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+        {
+            require (e.getAttributeName (i).length() <= xmlLimits::nameLength, "attribute name within the limit");
+            require (e.getAttributeValue (i).length() <= xmlLimits::valueLength, "attribute value within the limit");
+            count.names.insert (e.getAttributeName (i));
+        }
+
+        for (auto* child : e.getChildIterator())
+            if (! child->isTextElement())
+                countTree (*child, depth + 1, count);
+    }
+}
+
+void checkTreeWithinLimits (const juce::XmlElement& root)
+{
+    TreeCount count;
+    countTree (root, 1, count);
+    require (count.elements <= xmlLimits::elements, "elements within the limit");
+    require (count.attributes <= xmlLimits::attributes, "attributes within the limit");
+    require ((int) count.names.size() <= xmlLimits::distinctAttributeNames, "attribute names within the limit");
 }
 
 } // namespace tambrel::fuzz

@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (tree == nullptr)
         return 0;
 
+    tambrel::fuzz::checkTreeWithinLimits (*tree);
+
     auto song = std::make_unique<tambrel::Song>();
 
     if (tambrel::readSongXml (*tree, *song))

@@ -1,10 +1,13 @@
 // Writes the fuzzers' seed corpus: real set files and state blobs made by the writer from
-// the default document, a document that uses every kind of field, and the factory sets.
+// the default document, a document that uses every kind of field, the factory sets and
+// documents at the reader's bounds; and texts at and beyond the limits of the guarded
+// parser: deep nesting and many distinct attribute names.
 //   make_fuzz_corpus <set-file folder> <state folder>
 
 #include "model/factory/FactorySets.h"
 #include "model/setfile/PluginState.h"
 #include "model/setfile/SongXml.h"
+#include "model/setfile/XmlTextLimits.h"
 
 #include <cstdio>
 #include <memory>
@@ -38,6 +41,67 @@ std::unique_ptr<Song> variedDocument()
     song->returnMutes = 3;
     return song;
 }
+// Every name at its longest, each character one the writer escapes in ten bytes, and the
+// longest chain; a second document fills one pattern's lanes and one step's moves. The
+// largest document of all (42 MB) is far beyond the fuzzers' 64 kB inputs.
+std::unique_ptr<Song> namesAndChainAtTheirBounds()
+{
+    auto song = std::make_unique<Song>();
+    const auto longest = [] (int count) {
+        return juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x10fffd), count);
+    };
+    song->kit.name = longest (maxKitNameLength);
+    for (auto& name : song->kit.voiceNames)
+        name = longest (maxVoiceNameLength);
+    song->chain.assign ((size_t) maxChainItems, { 15, 64 });
+    return song;
+}
+
+std::unique_ptr<Song> patternAtItsBounds()
+{
+    auto song = std::make_unique<Song>();
+    auto& p = song->patterns[15];
+    p.length = 64;
+    p.laneLength.fill (64);
+    for (auto& lane : p.steps)
+        lane.fill ({ 127, 100, 8, -50, 101, true, true });
+    for (int param = 0; param < param::count; ++param)
+        p.moves.push_back ({ 15, 63, param, 1.2345679e-05f });
+    return song;
+}
+
+juce::String nestedText (int levels)
+{
+    juce::MemoryOutputStream out;
+    out << "<Tambrel version=\"1\">";
+    for (int i = 1; i < levels; ++i)
+        out << "<a>";
+    for (int i = 1; i < levels; ++i)
+        out << "</a>";
+    out << "</Tambrel>";
+    return out.toString();
+}
+
+juce::String attributeNamesText (int count)
+{
+    juce::MemoryOutputStream out;
+    out << "<Tambrel>";
+    for (int i = 0; i < count; ++i)
+        out << "<x n" << i << "=\"1\"/>";
+    out << "</Tambrel>";
+    return out.toString();
+}
+
+// The framework's binary XML envelope around any text.
+juce::MemoryBlock stateEnvelope (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -56,6 +120,8 @@ int main (int argc, char** argv)
     std::vector<std::pair<juce::String, std::unique_ptr<Song>>> documents;
     documents.emplace_back ("default", std::make_unique<Song>());
     documents.emplace_back ("varied", variedDocument());
+    documents.emplace_back ("bounds-names-chain", namesAndChainAtTheirBounds());
+    documents.emplace_back ("bounds-pattern", patternAtItsBounds());
 
     for (int i = 0; i < numFactorySets; ++i)
         documents.emplace_back (juce::String (factorySets[i].name).replaceCharacter (' ', '_'),
@@ -75,6 +141,21 @@ int main (int argc, char** argv)
         ++program;
 
         if (! stateFolder.getChildFile (name + ".state").replaceWithData (blob.getData(), blob.getSize()))
+            return 1;
+    }
+
+    const std::pair<const char*, juce::String> texts[] = {
+        { "nested-at-limit", nestedText (xmlLimits::nesting) },
+        { "nested-deep", nestedText (9000) },
+        { "attribute-names-at-limit", attributeNamesText (xmlLimits::distinctAttributeNames) },
+        { "attribute-names-beyond", attributeNamesText (xmlLimits::distinctAttributeNames + 100) },
+    };
+
+    for (const auto& [name, text] : texts)
+    {
+        const auto blob = stateEnvelope (text);
+        if (! setFolder.getChildFile (juce::String (name) + ".tambrel").replaceWithText (text)
+            || ! stateFolder.getChildFile (juce::String (name) + ".state").replaceWithData (blob.getData(), blob.getSize()))
             return 1;
     }
 
