@@ -9,6 +9,8 @@
 #include "model/setfile/SongXml.h"
 #include "model/setfile/XmlTextLimits.h"
 
+#include "../model/HostileTexts.h"
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -70,18 +72,6 @@ std::unique_ptr<Song> patternAtItsBounds()
     return song;
 }
 
-juce::String nestedText (int levels)
-{
-    juce::MemoryOutputStream out;
-    out << "<Tambrel version=\"1\">";
-    for (int i = 1; i < levels; ++i)
-        out << "<a>";
-    for (int i = 1; i < levels; ++i)
-        out << "</a>";
-    out << "</Tambrel>";
-    return out.toString();
-}
-
 juce::String attributeNamesText (int count)
 {
     juce::MemoryOutputStream out;
@@ -92,16 +82,6 @@ juce::String attributeNamesText (int count)
     return out.toString();
 }
 
-// The framework's binary XML envelope around any text.
-juce::MemoryBlock stateEnvelope (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -145,15 +125,15 @@ int main (int argc, char** argv)
     }
 
     const std::pair<const char*, juce::String> texts[] = {
-        { "nested-at-limit", nestedText (xmlLimits::nesting) },
-        { "nested-deep", nestedText (9000) },
+        { "nested-at-limit", tambrel::testing::nestedSetText (xmlLimits::nesting) },
+        { "nested-deep", tambrel::testing::nestedSetText (9000) },
         { "attribute-names-at-limit", attributeNamesText (xmlLimits::distinctAttributeNames) },
         { "attribute-names-beyond", attributeNamesText (xmlLimits::distinctAttributeNames + 100) },
     };
 
     for (const auto& [name, text] : texts)
     {
-        const auto blob = stateEnvelope (text);
+        const auto blob = tambrel::testing::stateBlobFor (text);
         if (! setFolder.getChildFile (juce::String (name) + ".tambrel").replaceWithText (text)
             || ! stateFolder.getChildFile (juce::String (name) + ".state").replaceWithData (blob.getData(), blob.getSize()))
             return 1;
