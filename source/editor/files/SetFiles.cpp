@@ -28,6 +28,7 @@ bool isDeviceName (const juce::String& name)
     return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT"))
         && stem.getLastCharacter() >= '1' && stem.getLastCharacter() <= '9';
 }
+
 // A file with content of its own on disk, followed through links. Opening a pipe waits for
 // a writer, and a device may never end; a person can choose either in a file dialog.
 bool isRegularFile (const juce::File& file)
