@@ -1,6 +1,7 @@
 #include "model/setfile/XmlTextLimits.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
