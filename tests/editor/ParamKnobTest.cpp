@@ -119,6 +119,32 @@ TEST (ValueTexts, TheStudioKickReadsInItsOwnUnits)
             << voiceParamTable[row.index].key;
 }
 
+// The drawn width of a value text in the font its knob draws it with.
+float drawnWidth (const juce::String& text, float knobWidth)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (ParamKnob::valueFont (text, knobWidth), text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+
+TEST (ValueTexts, EveryTextOfEveryParameterFitsTheNarrowestKnobWhole)
+{
+    // The voice panel's knobs are the narrowest that carry voice parameters (45 units).
+    constexpr float knobWidth = 45.0f;
+    for (int index = 0; index < param::count; ++index)
+        for (int k = 0; k <= 2000; ++k)
+        {
+            const float v = (float) k / 2000.0f;
+            const auto text = formatParamValue (index, v);
+            ASSERT_LE (drawnWidth (text, knobWidth), knobWidth) << text;
+            ASSERT_GE (ParamKnob::valueFont (text, knobWidth).getHeight(), 6.0f) << text << " is too small to read";
+        }
+
+    // Short texts keep the read-out's own size and width.
+    EXPECT_EQ (ParamKnob::valueFont ("50%", knobWidth).getHeight(), 10.0f);
+    EXPECT_EQ (ParamKnob::valueFont ("50%", knobWidth).getHorizontalScale(), 1.0f);
+}
+
 // A knob laid over the editor, so the rig's mouse reaches it through the window.
 struct KnobOnEditor
 {

@@ -128,6 +128,54 @@ TEST (VoicePanel, LaysOutItsControlsOnTheCanvas)
     EditorRig::savePicture ("voice-panel", bench.rig.snapshot().getClippedImage ({ 920, 104, 346, 702 }));
 }
 
+// The words of a knob's value text as the picture shows them: runs of ink in its row,
+// separated by gaps of at least a narrow space. A text too long for its knob loses its last
+// words (for the pitch, the note name).
+int wordsShown (const juce::Image& panel, juce::Rectangle<int> knob, float scale)
+{
+    const int top = (int) ((float) (knob.getBottom() - 13) * scale);
+    const int bottom = (int) ((float) knob.getBottom() * scale);
+    const int minimumGap = (int) (2.5f * scale);
+    int words = 0, gap = minimumGap;
+    for (int x = (int) ((float) knob.getX() * scale); x < (int) ((float) knob.getRight() * scale); ++x)
+    {
+        bool ink = false;
+        for (int y = top; y < bottom && ! ink; ++y)
+            ink = panel.getPixelAt (x, y).getPerceivedBrightness() > 0.35f;
+        if (ink && gap >= minimumGap)
+            ++words;
+        gap = ink ? 0 : gap + 1;
+    }
+    return words;
+}
+
+TEST (VoicePanel, LongPitchAndTensionTextsShowWhole)
+{
+    PanelBench bench;
+    {
+        const juce::ScopedLock lock (bench.rig.processor().modelLock);
+        auto& params = bench.rig.processor().song.kit.voices[0].params;
+        params[param::pitch] = 1.0f;   // "10.00 kHz  D#8", the longest pitch text
+        params[param::tension] = 0.0f; // "rises 12.0 st"
+        params[param::decay] = 1.0f;   // "12.00 s"
+    }
+    bench.rig.tick();
+    ASSERT_EQ (bench.knob (param::pitch).formatValue (bench.knob (param::pitch).value), "10.00 kHz  D#8");
+
+    constexpr float scale = 2.0f;
+    const auto image = bench.rig.snapshot (scale).getClippedImage (
+        juce::Rectangle<int> (920, 104, 346, 702) * (int) scale);
+    EditorRig::savePicture ("voice-panel-long-texts", image);
+
+    const struct
+    {
+        int index, words;
+    } rows[] { { param::pitch, 3 }, { param::tension, 3 }, { param::tone, 1 } };
+    for (const auto& row : rows)
+        EXPECT_EQ (wordsShown (image, bench.knob (row.index).getBounds(), scale), row.words)
+            << bench.knob (row.index).formatValue (bench.knob (row.index).value);
+}
+
 TEST (VoicePanel, EveryKnobGestureIsOneEditPerChange)
 {
     PanelBench bench;

@@ -44,6 +44,11 @@ public:
     std::function<juce::String (float)> formatValue;
     bool showsMove = false;               // value comes from a recorded move of the playing step
 
+    // The font of a value text on a knob of the given width: the read-out's own size when the
+    // text fits, else narrowed a little and then made smaller, so that a long text (a pitch
+    // with its note name) shows whole rather than losing its ends.
+    static juce::Font valueFont (const juce::String& text, float width);
+
 private:
     void changeValue (float newValue);
 
