@@ -727,7 +727,8 @@ void TambrelEditor::paint (juce::Graphics& g)
     };
     for (const auto& line : lcdLines)
     {
-        g.setFont (look::monoFont (line.height));
+        // Smaller rather than cut: "PATTERN · 12 BEATS · 1/16 T" is wider than its box.
+        g.setFont (look::shrunkToFit (look::monoFont (line.height), line.text, line.area.getWidth()));
         g.drawText (line.text, line.area, juce::Justification::centredLeft, true);
     }
 }

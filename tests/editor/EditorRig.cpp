@@ -266,6 +266,22 @@ const MenuEntry* findEntry (const std::vector<MenuEntry>& entries, const juce::S
                                          << e->toString().substring (0, 400);
 }
 
+int wordsDrawn (const juce::Image& image, juce::Rectangle<int> band, int minimumGap, float brightness)
+{
+    band = band.getIntersection (image.getBounds());
+    int words = 0, gap = minimumGap;
+    for (int x = band.getX(); x < band.getRight(); ++x)
+    {
+        bool ink = false;
+        for (int y = band.getY(); y < band.getBottom() && ! ink; ++y)
+            ink = image.getPixelAt (x, y).getPerceivedBrightness() > brightness;
+        if (ink && gap >= minimumGap)
+            ++words;
+        gap = ink ? 0 : gap + 1;
+    }
+    return words;
+}
+
 ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance)
 {
     const int worst = std::max ({ std::abs (actual.getRed() - expected.getRed()),

@@ -139,6 +139,11 @@ const MenuEntry* findEntry (const std::vector<MenuEntry>&, const juce::String& p
 // version, which are not stored, may differ); shows the start of both otherwise.
 ::testing::AssertionResult sameDocument (const Song& actual, const Song& expected);
 
+// The words of a line of text as a picture shows it: runs of ink (pixels brighter than the
+// threshold) across the band, in image pixels, separated by at least minimumGap empty columns.
+// A text cut at its box's edge, or ended in an ellipsis, shows fewer words than it has.
+int wordsDrawn (const juce::Image&, juce::Rectangle<int> band, int minimumGap, float brightness = 0.35f);
+
 // True when every channel differs by at most the tolerance; says which colours otherwise.
 ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 6);
 

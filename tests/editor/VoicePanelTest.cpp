@@ -128,25 +128,12 @@ TEST (VoicePanel, LaysOutItsControlsOnTheCanvas)
     EditorRig::savePicture ("voice-panel", bench.rig.snapshot().getClippedImage ({ 920, 104, 346, 702 }));
 }
 
-// The words of a knob's value text as the picture shows them: runs of ink in its row,
-// separated by gaps of at least a narrow space. A text too long for its knob loses its last
-// words (for the pitch, the note name).
+// The words of a knob's value text as the picture shows them, separated by at least a narrow
+// space. A text too long for its knob loses its last words (for the pitch, the note name).
 int wordsShown (const juce::Image& panel, juce::Rectangle<int> knob, float scale)
 {
-    const int top = (int) ((float) (knob.getBottom() - 13) * scale);
-    const int bottom = (int) ((float) knob.getBottom() * scale);
-    const int minimumGap = (int) (2.5f * scale);
-    int words = 0, gap = minimumGap;
-    for (int x = (int) ((float) knob.getX() * scale); x < (int) ((float) knob.getRight() * scale); ++x)
-    {
-        bool ink = false;
-        for (int y = top; y < bottom && ! ink; ++y)
-            ink = panel.getPixelAt (x, y).getPerceivedBrightness() > 0.35f;
-        if (ink && gap >= minimumGap)
-            ++words;
-        gap = ink ? 0 : gap + 1;
-    }
-    return words;
+    const auto row = knob.withTop (knob.getBottom() - 13).toFloat() * scale;
+    return wordsDrawn (panel, row.toNearestInt(), (int) (2.5f * scale));
 }
 
 TEST (VoicePanel, LongPitchAndTensionTextsShowWhole)
