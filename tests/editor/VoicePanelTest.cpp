@@ -163,6 +163,52 @@ TEST (VoicePanel, LongPitchAndTensionTextsShowWhole)
             << bench.knob (row.index).formatValue (bench.knob (row.index).value);
 }
 
+// The lines of text in a band of a picture: runs of rows with ink, apart by at least the
+// given number of empty rows (less than the gap between two lines, more than the one over an i).
+int linesDrawn (const juce::Image& image, juce::Rectangle<int> band, int minimumGap)
+{
+    int lines = 0, gap = minimumGap;
+    for (int y = band.getY(); y < band.getBottom(); ++y)
+    {
+        bool ink = false;
+        for (int x = band.getX(); x < band.getRight() && ! ink; ++x)
+            ink = image.getPixelAt (x, y).getPerceivedBrightness() > 0.45f;
+        if (ink && gap >= minimumGap)
+            ++lines;
+        gap = ink ? 0 : gap + 1;
+    }
+    return lines;
+}
+
+TEST (VoicePanel, TheDescriptionKeepsToThreeLinesForEveryBodyAndExciter)
+{
+    PanelBench bench;
+    constexpr float scale = 4.0f;
+    // From under the body picture to just above the first section title.
+    const auto band = juce::Rectangle<int> (920 + 18, 104 + 232, 310, 48) * (int) scale;
+    int mostLines = 0;
+    for (int body = 0; body < bodyCount; ++body)
+        for (int exciter = 0; exciter < exciterCount; ++exciter)
+        {
+            {
+                const juce::ScopedLock lock (bench.rig.processor().modelLock);
+                bench.rig.processor().song.kit.voices[0].body = body;
+                bench.rig.processor().song.kit.voices[0].exciter = exciter;
+            }
+            bench.panel().syncFromModel();
+            const auto image = bench.rig.editor().createComponentSnapshot (band / (int) scale, true, scale);
+            const int lines = linesDrawn (image, image.getBounds(), 5);
+            EXPECT_LE (lines, 3) << bodyNames[body] << " struck by " << exciterNames[exciter];
+            EXPECT_GE (lines, 2) << bodyNames[body] << " struck by " << exciterNames[exciter];
+            mostLines = std::max (mostLines, lines);
+            if (body == bodyCymbal && exciter == exciterClap)
+                EditorRig::savePicture ("voice-description-cymbal-clap",
+                                        bench.rig.snapshot (scale).getClippedImage (
+                                            juce::Rectangle<int> (920, 104, 346, 300) * (int) scale));
+        }
+    EXPECT_EQ (mostLines, 3) << "the longest pairs take all three lines";
+}
+
 TEST (VoicePanel, EveryKnobGestureIsOneEditPerChange)
 {
     PanelBench bench;

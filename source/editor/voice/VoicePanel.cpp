@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tambrel
 {
@@ -96,6 +97,60 @@ bool releaseAuditions (int index)
 int clampedVoice (int voice)
 {
     return juce::jlimit (0, numVoices - 1, voice);
+}
+
+// The lines of each paragraph, word-wrapped at the width.
+std::vector<juce::GlyphArrangement> wrappedParagraphs (const juce::StringArray& paragraphs, const juce::Font& font, float width)
+{
+    std::vector<juce::GlyphArrangement> laidOut (paragraphs.size());
+    for (int i = 0; i < paragraphs.size(); ++i)
+        laidOut[(size_t) i].addJustifiedText (font, paragraphs[i], 0.0f, font.getAscent(), width, juce::Justification::left);
+    return laidOut;
+}
+
+int lineCount (juce::GlyphArrangement& glyphs)
+{
+    int lines = 0;
+    float baseline = std::numeric_limits<float>::lowest();
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (glyphs.getGlyph (i).getBaselineY() > baseline + 0.5f)
+        {
+            baseline = glyphs.getGlyph (i).getBaselineY();
+            ++lines;
+        }
+    return lines;
+}
+
+// The body's text and the exciter's, each starting on its own line, in at most maxLines lines
+// all told: a pair too long for that at the panel's size is set a little smaller.
+void drawDescription (juce::Graphics& g, const juce::String& description, juce::Rectangle<float> area, int maxLines)
+{
+    const auto paragraphs = juce::StringArray::fromLines (description);
+    auto font = look::uiFont (0, 11.5f);
+    auto laidOut = wrappedParagraphs (paragraphs, font, area.getWidth());
+    const auto totalLines = [&] {
+        int lines = 0;
+        for (auto& paragraph : laidOut)
+            lines += std::max (1, lineCount (paragraph));
+        return lines;
+    };
+    while (totalLines() > maxLines && font.getHeight() > 8.0f)
+    {
+        font.setHeight (font.getHeight() - 0.25f);
+        laidOut = wrappedParagraphs (paragraphs, font, area.getWidth());
+    }
+
+    float y = area.getY();
+    for (auto& paragraph : laidOut)
+    {
+        paragraph.moveRangeOfGlyphs (0, -1, area.getX(), y);
+        y += (float) std::max (1, lineCount (paragraph)) * font.getHeight();
+    }
+    g.saveState();
+    g.reduceClipRegion (area.toNearestInt());
+    for (const auto& paragraph : laidOut)
+        paragraph.draw (g);
+    g.restoreState();
 }
 } // namespace
 
@@ -377,9 +432,8 @@ void VoicePanel::paint (juce::Graphics& g)
                                            label.getHeight() + 2).toFloat(), 5.0f);
 
     g.setColour (look::Palette::textDim);
-    g.setFont (look::uiFont (0, 11.5f));
-    g.drawFittedText (description, 18, bodyView.getBottom() + 4, std::max (getWidth() - 36, 0), 44,
-                      juce::Justification::topLeft, 3, 1.0f);
+    drawDescription (g, description,
+                     { 18.0f, (float) bodyView.getBottom() + 4.0f, (float) std::max (getWidth() - 36, 0), 44.0f }, 3);
 
     for (size_t section = 0; section < 4; ++section)
         look::drawSectionTitle (g, *pictures, pixels, sectionTitles[section],
