@@ -187,22 +187,30 @@ TEST (ParamKnob, DragsUpToRaiseFinerWithShiftAndStopsAtTheEnds)
     EXPECT_EQ (changesAtZero, 1);
 }
 
-TEST (ParamKnob, DoubleClickRestoresTheDefaultAndAlwaysReleases)
+TEST (ParamKnob, DoubleClickRestoresTheDefaultAndReleasesOnceAtIt)
 {
     testing::EditorRig rig;
     KnobOnEditor k (rig);
+    std::vector<float> valuesAtRelease;
+    k.knob.onRelease = [&] { valuesAtRelease.push_back (k.knob.value); };
     ASSERT_EQ (k.knob.value, voiceParamTable[param::tone].defaultValue);
 
     rig.doubleClick (k.knob, { 20, 40 });
     EXPECT_TRUE (k.changes.empty()) << "already at its default";
-    EXPECT_GE (k.releases, 1);
+    EXPECT_EQ (valuesAtRelease, std::vector<float> { 0.5f });
 
     k.knob.value = 0.9f;
-    k.releases = 0;
+    valuesAtRelease.clear();
     rig.doubleClick (k.knob, { 20, 40 });
     ASSERT_EQ (k.changes.size(), 1u);
     EXPECT_EQ (k.changes[0], 0.5f);
-    EXPECT_GE (k.releases, 1);
+    // One release, at the value the double-click set (the owner auditions there).
+    EXPECT_EQ (valuesAtRelease, std::vector<float> { 0.5f });
+
+    // A click that moves nothing is no gesture.
+    valuesAtRelease.clear();
+    rig.click (k.knob, { 20, 40 });
+    EXPECT_TRUE (valuesAtRelease.empty());
 }
 
 TEST (ParamKnob, WheelStepsWithoutRelease)

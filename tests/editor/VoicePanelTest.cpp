@@ -253,7 +253,7 @@ TEST (VoicePanel, ReleasingAKnobAuditionsExceptTheMixSettingsAndWhileRecording)
         PanelBench bench;
         ASSERT_FALSE (bench.heardSomething());
         bench.panel().recordMoves = row.recordMoves;
-        bench.rig.click (bench.knob (row.index), { 22, 40 });
+        bench.rig.drag (bench.knob (row.index), { 22, 40 }, { 22, 30 });
         EXPECT_EQ (bench.heardSomething(), row.heard) << "knob " << row.index << (row.recordMoves ? " recording" : "");
     }
 

@@ -86,8 +86,13 @@ void ParamKnob::mouseDrag (const juce::MouseEvent& e)
     changeValue (dragStartValue - dy * perPixel);
 }
 
-void ParamKnob::mouseUp (const juce::MouseEvent&)
+void ParamKnob::mouseUp (const juce::MouseEvent& e)
 {
+    // A press that moved nothing ends no gesture: it may be the first half of a double-click,
+    // which would otherwise be heard at the value it is about to leave. The second press of a
+    // double-click was ended by the double-click itself.
+    if (e.getNumberOfClicks() > 1 || std::abs (value - dragStartValue) < smallestChange)
+        return;
     if (onRelease)
         onRelease();
 }

@@ -34,7 +34,7 @@ public:
     void paint (juce::Graphics&) override;
 
     std::function<void (float)> onChange; // the new value, whenever a gesture changed it
-    std::function<void()> onRelease;      // the end of a gesture: mouse up, and after a double-click
+    std::function<void()> onRelease;      // the end of a gesture: mouse up after a change, and after a double-click
 
     int param = -1;                       // the voice parameter shown, -1 for other values
     float value = 0.0f;                   // the value shown
