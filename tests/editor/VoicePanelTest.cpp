@@ -221,17 +221,18 @@ TEST (VoicePanel, EveryKnobGestureIsOneEditPerChange)
     EXPECT_EQ (bench.version(), before + 1);
     EXPECT_TRUE (bench.published());
 
-    // Eight mouse moves of 5 pixels each: eight edits.
+    // Eight mouse moves of 5 pixels each: eight edits; the release then publishes the voice's
+    // new loudness, measured before it is heard.
     before = bench.version();
     bench.rig.drag (tone, { 22, 40 }, { 22, 0 });
     EXPECT_NEAR (bench.voice (0).params[param::tone], start + 0.25f, 1e-6f);
-    EXPECT_EQ (bench.version(), before + 8);
+    EXPECT_EQ (bench.version(), before + 8 + 1);
     EXPECT_TRUE (bench.published());
 
     before = bench.version();
     bench.rig.doubleClick (tone, { 22, 40 });
     EXPECT_EQ (bench.voice (0).params[param::tone], voiceParamTable[param::tone].defaultValue);
-    EXPECT_EQ (bench.version(), before + 1);
+    EXPECT_EQ (bench.version(), before + 1 + 1);
     EXPECT_TRUE (bench.published());
 }
 
@@ -325,6 +326,42 @@ TEST (VoicePanel, ANewBodyIsHeardAtItsOwnCalibratedLoudnessRightAway)
     const float settled = loudnessDb (bench.render (72000));
 
     EXPECT_NEAR (first, settled, 1.0f) << "the first hit must not wait for the timer's measurement of the bell";
+}
+
+TEST (VoicePanel, AKnobReleaseIsHeardAtTheLoudnessTheSequencerWillPlay)
+{
+    const struct
+    {
+        int index;
+        float pixelsUp; // 200 pixels span the whole range
+    } rows[] { { param::pitch, 100.0f }, { param::decay, 200.0f }, { param::feedback, 200.0f }, { param::hardness, -200.0f },
+               { param::tone, 100.0f } };
+
+    for (const auto& row : rows)
+    {
+        PanelBench bench;
+        {
+            // Every hit the same, so that two hits differ only by their calibration.
+            const juce::ScopedLock lock (bench.rig.processor().modelLock);
+            bench.rig.processor().song.kit.voices[0].params[param::vary] = 0.0f;
+            bench.rig.processor().song.humanize = 0.0f;
+            bench.rig.processor().calibrateAllVoices();
+            ++bench.rig.processor().song.version;
+        }
+        bench.rig.processor().commitEdit();
+        const auto before = bench.version();
+        bench.rig.drag (bench.knob (row.index), { 22, 40 }, { 22, 40 - row.pixelsUp });
+        EXPECT_GT (bench.version(), before);
+        const float released = loudnessDb (bench.render (72000));
+
+        // What the sequencer plays once the processor's timer has measured the changed voice.
+        juce::Thread::sleep (150);
+        bench.rig.processor().timerCallback();
+        bench.rig.processor().auditionVoice (0, 0.8f);
+        const float settled = loudnessDb (bench.render (72000));
+
+        EXPECT_NEAR (released, settled, 0.5f) << voiceParamTable[row.index].key;
+    }
 }
 
 TEST (VoicePanel, NamesCommitOnReturnAndFocusLossCutTo24Characters)

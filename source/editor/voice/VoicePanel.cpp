@@ -189,7 +189,7 @@ VoicePanel::VoicePanel (TambrelProcessor& p)
         knob->onChange = [this, i] (float value) { setParam (i, value); };
         knob->onRelease = [this, i] {
             if (releaseAuditions (i) && ! recordMoves)
-                processor.auditionVoice (processor.selectedVoice, auditionVelocity);
+                auditionRemeasured();
         };
         if (i <= param::rivets)
             knob->setTooltip (paramTooltips[i]);
@@ -314,6 +314,30 @@ void VoicePanel::bodyOrExciterChosen (bool body)
     syncFromModel();
     if (onChange)
         onChange();
+}
+
+void VoicePanel::auditionRemeasured()
+{
+    // A turn of pitch, decay or hardness moves the voice's loudness by several dB: measure it
+    // before the hit is heard, so that it sounds as the sequencer will play it next, not as it
+    // sounded before the turn.
+    const int voice = clampedVoice (processor.selectedVoice);
+    const auto gains = [&] {
+        const juce::ScopedLock lock (processor.modelLock);
+        return processor.song.kit.voices[(size_t) voice].calibration;
+    };
+    const auto before = gains();
+    processor.recalibrateVoice (voice);
+    bool remeasured = false;
+    {
+        const juce::ScopedLock lock (processor.modelLock);
+        remeasured = processor.song.kit.voices[(size_t) voice].calibration != before;
+        if (remeasured)
+            ++processor.song.version;
+    }
+    if (remeasured)
+        processor.commitEdit();
+    processor.auditionVoice (processor.selectedVoice, auditionVelocity);
 }
 
 void VoicePanel::chokeChosen()
