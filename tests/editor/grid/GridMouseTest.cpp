@@ -170,6 +170,38 @@ TEST (GridMouse, PaintDragStaysInItsLane)
     EXPECT_EQ (g.step (emptyLane, 1).velocity, 96);
 }
 
+TEST (GridMouse, AFastStrokeLeavesNoHoles)
+{
+    // Eight mouse events for fifteen cells: most events skip a cell.
+    GridRig g;
+    g.rig.drag (g.grid, g.cellCentre (emptyLane, 0), g.cellCentre (emptyLane, 15));
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ (g.step (emptyLane, s).velocity, 96) << "step " << s + 1;
+
+    // Backwards, clearing: the press turns the accented last step off.
+    g.setPattern ([] (Pattern& p) { p.steps[emptyLane][15].velocity = 127; });
+    g.rig.drag (g.grid, g.cellCentre (emptyLane, 15), g.cellCentre (emptyLane, 0));
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ (g.step (emptyLane, s).velocity, 0) << "step " << s + 1;
+
+    // In the value editor, the bars crossed follow the line the mouse drew, bottom left to top right.
+    g.setPattern ([] (Pattern& p) {
+        for (auto& step : p.steps[emptyLane])
+            step.velocity = 64;
+    });
+    g.rig.processor().selectedVoice = emptyLane;
+    g.rig.drag (g.grid, { g.cellCentre (0, 0).x, 544.0f }, { g.cellCentre (0, 15).x, 466.0f });
+    int previous = 0;
+    for (int s = 0; s < 16; ++s)
+    {
+        const int velocity = g.step (emptyLane, s).velocity;
+        EXPECT_GT (velocity, previous) << "step " << s + 1;
+        previous = velocity;
+    }
+    EXPECT_EQ (g.step (emptyLane, 0).velocity, 1);
+    EXPECT_EQ (g.step (emptyLane, 15).velocity, 127);
+}
+
 TEST (GridMouse, LongPatternsShowTwoPagesOf32Columns)
 {
     GridRig g;
