@@ -196,6 +196,10 @@ TambrelEditor::TambrelEditor (TambrelProcessor& p)
 
 TambrelEditor::~TambrelEditor()
 {
+    // A host writing touch automation would keep "volume" touched if the knob went while held.
+    if (volumeAttachment != nullptr && volumeKnob.getThumbBeingDragged() >= 0)
+        if (auto* volume = processor.parameterState.getParameter ("volume"))
+            volume->endChangeGesture();
     stopTimer();
     setLookAndFeel (nullptr);
 }

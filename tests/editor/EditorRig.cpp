@@ -48,6 +48,12 @@ EditorRig::~EditorRig()
     processorInstance.reset();
 }
 
+void EditorRig::closeEditor()
+{
+    editorInstance.reset();
+    juce::ModifierKeys::currentModifiers = {};
+}
+
 void EditorRig::setSize (int width, int height)
 {
     editorInstance->setSize (width, height);

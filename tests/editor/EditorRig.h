@@ -61,6 +61,10 @@ public:
     TambrelProcessor& processor() { return *processorInstance; }
     TambrelEditor& editor() { return *editorInstance; }
 
+    // Deletes the editor as a host closing its window does (no focus change, no mouse release);
+    // the processor stays.
+    void closeEditor();
+
     void setSize (int width, int height);
     void resizeConstrained (int width, int height);
     void tick (int times = 1);
@@ -116,6 +120,17 @@ private:
     std::unique_ptr<TambrelProcessor> processorInstance;
     std::unique_ptr<TambrelEditor> editorInstance;
     int64_t clock = 0;
+};
+
+// Counts a host parameter's changes and the begins and ends of its change gestures, as a host
+// writing touch automation sees them.
+class GestureCounter : public juce::AudioProcessorParameter::Listener
+{
+public:
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+    int begins = 0, ends = 0, changes = 0;
 };
 
 // One item of a pop-up menu, with the path of submenu texts that leads to it.

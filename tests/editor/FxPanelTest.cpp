@@ -150,15 +150,6 @@ TEST (FxPanel, TheRoomsTwinControlsAgreeAfterAnEditOnEitherSide)
     EXPECT_FLOAT_EQ (soft.value, afterDamp);
 }
 
-class GestureCounter : public juce::AudioProcessorParameter::Listener
-{
-public:
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    int begins = 0, ends = 0, changes = 0;
-};
-
 TEST (FxPanel, TheMasterFaderMovesVolumeInOneGesturePerTouch)
 {
     MixerRig rig;
@@ -206,6 +197,30 @@ TEST (FxPanel, TheMasterFaderMovesVolumeInOneGesturePerTouch)
     }
     EXPECT_EQ (watch.steps(), 0u) << "the volume is the host's parameter, not the document's";
     volume->removeListener (&counter);
+}
+
+TEST (FxPanel, AHeldFaderOrVolumeKnobLetsGoOfTheHostWhenTheWindowCloses)
+{
+    for (bool knob : { false, true })
+    {
+        SCOPED_TRACE (knob ? "the transport row's Volume knob" : "the master fader");
+        MixerRig rig;
+        auto* volume = rig.processor().parameterState.getParameter ("volume");
+        ASSERT_NE (volume, nullptr);
+        GestureCounter counter;
+        volume->addListener (&counter);
+
+        if (knob)
+            rig.mouseDown (*rig.slider ("Volume"), { 35, 30 });
+        else
+            rig.mouseDown (rig.fxPanel().getMasterFader(), { 80, 100 });
+        EXPECT_EQ (counter.begins, 1);
+        EXPECT_EQ (counter.ends, 0);
+
+        rig.closeEditor();
+        EXPECT_EQ (counter.ends, 1) << "the host's touch must end with the control";
+        volume->removeListener (&counter);
+    }
 }
 
 TEST (FxPanel, TheGainReductionReadoutKeepsItsSignAtEveryValue)
