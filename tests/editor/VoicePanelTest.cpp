@@ -450,6 +450,24 @@ TEST (VoicePanel, AHalfTypedNameBelongsToTheVoiceItWasTypedFor)
     }
 }
 
+TEST (VoicePanel, AHalfTypedNameIsKeptWhenTheWindowCloses)
+{
+    for (bool loadedSince : { false, true })
+    {
+        PanelBench bench;
+        bench.rig.doubleClick (bench.nameLabel(), { 20, 10 });
+        ASSERT_NE (bench.nameLabel().getCurrentTextEditor(), nullptr);
+        bench.nameLabel().getCurrentTextEditor()->setText ("Boom", false);
+        if (loadedSince)
+            bench.rig.processor().loadFactorySet (1);
+        const auto loaded = bench.rig.readSong ([] (const Song& s) { return s.kit.voiceNames[0]; });
+
+        bench.rig.closeEditor();
+        const auto name = bench.rig.readSong ([] (const Song& s) { return s.kit.voiceNames[0]; });
+        EXPECT_EQ (name, loadedSince ? loaded : "Boom") << (loadedSince ? "a set loaded since" : "closed while typing");
+    }
+}
+
 // Plays pattern 0 with only the kick: a hit on the first step of a lane three steps long.
 struct MoveBench : PanelBench
 {

@@ -206,6 +206,13 @@ VoicePanel::VoicePanel (TambrelProcessor& p)
 
 VoicePanel::~VoicePanel()
 {
+    // A host closing its window takes no focus away: a name still being typed is kept, under
+    // the same guard as any other late name.
+    if (nameLabel.isBeingEdited())
+    {
+        onChange = nullptr;
+        nameLabel.hideEditor (false);
+    }
     knobs.clear();
 }
 
