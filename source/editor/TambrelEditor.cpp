@@ -555,6 +555,10 @@ void TambrelEditor::showTransport (bool playing)
 void TambrelEditor::showHostTempo()
 {
     const bool hostTempo = processor.hostTempoActive.load() && ! processor.isStandalone();
+    // The host has taken over the tempo: a number half typed is no longer the user's to apply
+    // (disabling the control takes its focus, which would commit it).
+    if (hostTempo)
+        tempoSlider.closeEntry (false);
     tempoSlider.setEnabled (! hostTempo);
 
     if (hostTempo)

@@ -165,6 +165,22 @@ TEST (TempoControl, ClosingTheWindowWithAFieldOpenOrClosingIsSafe)
     }
 }
 
+TEST (TempoControl, AHostTempoStartingWhileTypingDiscardsTheTypedTempo)
+{
+    TempoRig t { juce::AudioProcessor::wrapperType_VST3 };
+    const double before = t.documentTempo();
+    ASSERT_NE (t.openField(), nullptr);
+    t.type ("150");
+
+    t.rig.processor().hostTempoActive = true;
+    t.rig.processor().currentBpm = 133.0;
+    t.rig.tick();
+    EditorRig::runMessages();
+    EXPECT_EQ (t.tempo.getEntry(), nullptr);
+    EXPECT_EQ (t.documentTempo(), before) << "what was typed must not reach the document";
+    EXPECT_EQ (t.tempo.getValue(), 133.0) << "the control shows the host's tempo";
+}
+
 TEST (TempoControl, NoFieldWhileTheHostSetsTheTempo)
 {
     TempoRig t { juce::AudioProcessor::wrapperType_VST3 };
