@@ -106,6 +106,8 @@ void GridView::selectLane (int lane)
 
 void GridView::stepClick (int lane, int step, bool shift)
 {
+    // The cycle's next value is written to the step it was read from, in one hold.
+    const juce::ScopedLock hold (processor.modelLock);
     int velocity = 127;
     if (! shift)
     {
@@ -327,6 +329,9 @@ void GridView::laneSet (int step, int y, bool press)
     const int lane = std::clamp (processor.selectedVoice, 0, numLanes - 1);
     const float v = barValueAt (y);
     const int tab = valueTab;
+    // The step is tested and edited in one hold: a document replaced in between would be
+    // edited against a rule tested on the one before.
+    const juce::ScopedLock hold (processor.modelLock);
 
     bool stepOn = false, hasMoves = false;
     {

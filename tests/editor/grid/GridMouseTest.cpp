@@ -3,6 +3,9 @@
 
 #include "editor/grid/GridTestSupport.h"
 
+#include <atomic>
+#include <thread>
+
 namespace tambrel::testing
 {
 namespace
@@ -282,6 +285,53 @@ TEST (GridMouse, ValueEditorWritesTheSelectedLanesSteps)
         // Steps that are off stay untouched.
         g.rig.click (g.grid, { g.cellCentre (0, 5).x, (float) c.y });
         EXPECT_TRUE (g.step (emptyLane, 5) == Step {});
+    }
+}
+
+TEST (GridMouse, AStepIsTestedAndEditedInOneHoldOfTheModelLock)
+{
+    // A host thread switches the step between 64 and off whenever it can take the model lock.
+    // A step click that read 64 writes 127; the value editor writes only steps that are on. If
+    // either read the step under one hold and wrote it under another, the host could turn the
+    // step off in between, and 127 would land on a step that was off.
+    for (bool valueEditor : { true, false })
+    {
+        SCOPED_TRACE (valueEditor ? "value editor" : "step click");
+        GridRig g;
+        constexpr int step = 3;
+        g.setPattern ([] (Pattern& p) { p.steps[emptyLane][step].velocity = 64; });
+        g.rig.processor().selectedVoice = emptyLane;
+
+        auto& processor = g.rig.processor();
+        std::atomic<bool> stop { false };
+        std::atomic<int> wrongEdits { 0 }, replacements { 0 };
+        std::thread host ([&] {
+            bool on = true;
+            while (! stop.load())
+            {
+                const juce::ScopedTryLock lock (processor.modelLock);
+                if (! lock.isLocked())
+                    continue;
+                auto& cell = processor.song.patterns[(size_t) processor.editedPattern.load()].steps[emptyLane][step];
+                if (! on && cell.velocity == 127)
+                    ++wrongEdits;
+                on = ! on;
+                cell.velocity = on ? 64 : 0;
+                ++replacements;
+            }
+        });
+
+        for (int i = 0; i < (valueEditor ? 20000 : 3000) && wrongEdits.load() == 0; ++i)
+        {
+            if (valueEditor)
+                g.grid.laneSet (step, 466, false); // the top of the bars: velocity 127
+            else
+                g.clickCell (emptyLane, step);
+        }
+        stop = true;
+        host.join();
+        EXPECT_GT (replacements.load(), 100);
+        EXPECT_EQ (wrongEdits.load(), 0);
     }
 }
 
