@@ -19,6 +19,13 @@ namespace
 {
 const juce::Colour ledGreen { 0xff6fe39a };
 const juce::Colour ledRed { 0xffff5547 };
+
+// The transport row's Room and Soft from the document (the effects panel has their twins).
+void showRoom (juce::Slider& room, juce::Slider& soft, const Song& song)
+{
+    room.setValue (100.0f * song.roomSize, juce::dontSendNotification);
+    soft.setValue (100.0f * song.roomDamp, juce::dontSendNotification);
+}
 } // namespace
 
 TambrelEditor::TambrelEditor (TambrelProcessor& p)
@@ -159,7 +166,10 @@ TambrelEditor::TambrelEditor (TambrelProcessor& p)
     // The room's size and softness have twin controls, the transport row's Room and Soft and the
     // effects panel's Size and Soft: an edit on either side refreshes the other, so neither shows
     // a stale value nor moves from one.
-    mixerView.getFxPanel().onRoomChange = [this] { syncFromModel(); };
+    mixerView.getFxPanel().onRoomChange = [this] {
+        const juce::ScopedLock lock (processor.modelLock);
+        showRoom (roomKnob, softKnob, processor.song);
+    };
     for (auto* twin : { &roomKnob, &softKnob })
         twin->onValueChange = [this, edit = twin->onValueChange] {
             edit();
@@ -299,8 +309,7 @@ void TambrelEditor::syncFromModel()
 
     tempoSlider.setValue (song.tempo, juce::dontSendNotification);
     swingKnob.setValue (song.swing, juce::dontSendNotification);
-    roomKnob.setValue (100.0f * song.roomSize, juce::dontSendNotification);
-    softKnob.setValue (100.0f * song.roomDamp, juce::dontSendNotification);
+    showRoom (roomKnob, softKnob, song);
     humanKnob.setValue (100.0f * song.humanize, juce::dontSendNotification);
 
     patternModeButton.setToggleState (! song.songMode, juce::dontSendNotification);

@@ -6,6 +6,7 @@
 
 #include "editor/look/Palette.h"
 #include "editor/look/SegmentDigits.h"
+#include "editor/transport/TypeInSlider.h"
 
 #include <cmath>
 
@@ -197,6 +198,30 @@ TEST (FxPanel, TheMasterFaderMovesVolumeInOneGesturePerTouch)
     }
     EXPECT_EQ (watch.steps(), 0u) << "the volume is the host's parameter, not the document's";
     volume->removeListener (&counter);
+}
+
+TEST (FxPanel, SizeAndSoftRefreshOnlyTheirTwinsNotTheHostsTempo)
+{
+    EditorRig rig { juce::AudioProcessor::wrapperType_VST3 };
+    rig.processor().hostTempoActive = true;
+    rig.processor().currentBpm = 133.0;
+    rig.tick();
+    rig.click (*rig.button ("Mixer"), { 10.0f, 10.0f });
+    auto& panel = *rig.find<FxPanel>();
+    auto& tempo = *rig.find<TypeInSlider>();
+    ASSERT_EQ (tempo.getValue(), 133.0);
+
+    for (int x : { 3, 73 }) // Size, then Soft
+    {
+        auto& knob = *rig.find<ParamKnob> ([&] (ParamKnob& k) {
+            return k.getParentComponent() == &panel && k.getPosition() == juce::Point<int> (x, 26);
+        });
+        rig.drag (knob, { 30, 30 }, { 30, 10 });
+        EXPECT_EQ (tempo.getValue(), 133.0) << knob.caption << ": the host's tempo stays on show";
+    }
+    const auto [roomSize, roomDamp] = rig.readSong ([] (const Song& s) { return std::pair (s.roomSize, s.roomDamp); });
+    EXPECT_NEAR (rig.slider ("Room")->getValue(), 100.0 * roomSize, 1e-3);
+    EXPECT_NEAR (rig.slider ("Soft")->getValue(), 100.0 * roomDamp, 1e-3);
 }
 
 TEST (FxPanel, AHeldFaderOrVolumeKnobLetsGoOfTheHostWhenTheWindowCloses)
