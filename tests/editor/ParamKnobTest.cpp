@@ -1,6 +1,7 @@
 #include "editor/EditorRig.h"
 #include "editor/widgets/ParamKnob.h"
 #include "editor/widgets/ValueTexts.h"
+#include "model/VoiceParamUnits.h"
 #include "model/VoiceParams.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,29 @@ TEST (ValueTexts, WorkedExamplesAndBoundaries)
 
     EXPECT_EQ (frequencyText (999.4f), "999 Hz");
     EXPECT_EQ (frequencyText (1260.0f), "1.3 kHz");
+}
+
+TEST (ValueTexts, AValueJustUnderAUnitBoundaryReadsAsItsNeighboursAbove)
+{
+    const struct
+    {
+        int index;
+        float value;
+        const char* starts;
+    } rows[] {
+        { param::pitch, pitchFromHz (99.94f), "99.9 Hz" },
+        { param::pitch, pitchFromHz (99.97f), "100 Hz" },   // not "100.0 Hz"
+        { param::pitch, pitchFromHz (999.4f), "999 Hz" },
+        { param::pitch, pitchFromHz (999.7f), "1.00 kHz" }, // not "1000 Hz"
+        { param::decay, decayFromSeconds (0.9994f), "999 ms" },
+        { param::decay, decayFromSeconds (0.9997f), "1.00 s" }, // not "1000 ms"
+        { param::length, lengthFromSeconds (0.9997f), "1.00 s" },
+    };
+    for (const auto& row : rows)
+        EXPECT_TRUE (formatParamValue (row.index, row.value).startsWith (row.starts))
+            << formatParamValue (row.index, row.value) << " should start " << row.starts;
+
+    EXPECT_EQ (frequencyText (999.7f), "1.0 kHz"); // not "1000 Hz"
 }
 
 TEST (ValueTexts, TheStudioKickReadsInItsOwnUnits)
