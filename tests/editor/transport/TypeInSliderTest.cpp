@@ -58,7 +58,14 @@ TEST (TempoControl, DraggingUpRaisesAndDownLowersTheTempoSmoothly)
     TempoRig t;
     const double start = t.tempo.getValue();
     t.rig.drag (t.tempo, { 60, 30 }, { 60, 10 });
-    EXPECT_EQ (t.documentTempo(), start + 10.0) << "half a BPM per canvas unit";
+    EXPECT_EQ (t.documentTempo(), start + 10.0) << "half a BPM per pixel, one pixel per unit at 1280";
+
+    // In the smallest window 20 canvas units are 12 pixels on the screen.
+    t.rig.setSize (768, 492);
+    t.rig.drag (t.tempo, { 60, 30 }, { 60, 10 });
+    EXPECT_EQ (t.documentTempo(), start + 16.0) << "half a BPM per pixel at every size";
+    t.rig.setSize (1280, 820);
+    t.rig.drag (t.tempo, { 60, 10 }, { 60, 22 }); // back to where it was
 
     t.rig.drag (t.tempo, { 60, 10 }, { 60, 40 });
     EXPECT_EQ (t.documentTempo(), start - 5.0);
