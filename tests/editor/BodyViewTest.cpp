@@ -3,7 +3,6 @@
 
 #include "editor/EditorRig.h"
 #include "editor/voice/BodyView.h"
-#include "editor/voice/VoiceColour.h"
 #include "editor/voice/VoicePanel.h"
 #include "editor/look/Palette.h"
 
@@ -133,7 +132,7 @@ TEST (BodyView, TheBodyLightsUpWithTheVoicesMeter)
     for (const auto& row : rows)
     {
         const auto [fill, ground] = fillAt (row.meter);
-        EXPECT_TRUE (colourNear (fill, ground.interpolatedWith (voiceColour (0), row.alpha), 4)) << "meter " << row.meter;
+        EXPECT_TRUE (colourNear (fill, ground.interpolatedWith (designedAccent (0), row.alpha), 4)) << "meter " << row.meter;
     }
 }
 

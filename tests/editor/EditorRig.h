@@ -159,6 +159,16 @@ const MenuEntry* findEntry (const std::vector<MenuEntry>&, const juce::String& p
 // A text cut at its box's edge, or ended in an ellipsis, shows fewer words than it has.
 int wordsDrawn (const juce::Image&, juce::Rectangle<int> band, int minimumGap, float brightness = 0.35f);
 
+// The accent of each of the 16 voices as the machine's design gives it: the colour pictures are
+// checked against, rather than the editor's own voiceColour().
+inline juce::Colour designedAccent (int voice)
+{
+    static const juce::uint32 accents[16] { 0xffff7a52, 0xffffd166, 0xffffd166, 0xffffd166, 0xff55d6c2, 0xff55d6c2,
+                                            0xff55d6c2, 0xffb49cff, 0xffb49cff, 0xffb49cff, 0xff74b9ff, 0xff74b9ff,
+                                            0xff9be07a, 0xff9be07a, 0xff9be07a, 0xff9be07a };
+    return juce::Colour (accents[juce::jlimit (0, 15, voice)]);
+}
+
 // True when every channel differs by at most the tolerance; says which colours otherwise.
 ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 6);
 

@@ -2,6 +2,7 @@
 // exciter and choke boxes, renaming, and recording knob moves into the playing step.
 
 #include "editor/EditorRig.h"
+#include "editor/voice/VoiceColour.h"
 #include "editor/voice/VoicePanel.h"
 #include "engine/calibration/LoudnessCalibration.h"
 
@@ -90,6 +91,14 @@ struct PanelBench
     static constexpr int blockSize = 512;
     EditorRig rig;
 };
+
+TEST (VoiceColour, EachVoiceHasItsDesignedAccent)
+{
+    for (int voice = 0; voice < numVoices; ++voice)
+        EXPECT_EQ (voiceColour (voice), designedAccent (voice)) << "voice " << voice + 1;
+    EXPECT_EQ (voiceColour (16), juce::Colour (0xff9be07a)) << "any voice from 12 on";
+    EXPECT_EQ (voiceColour (-1), juce::Colour (0xff9be07a));
+}
 
 TEST (VoicePanel, LaysOutItsControlsOnTheCanvas)
 {

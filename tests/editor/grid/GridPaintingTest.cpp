@@ -3,7 +3,6 @@
 
 #include "editor/grid/GridPainter.h"
 #include "editor/grid/GridTestSupport.h"
-#include "editor/voice/VoiceColour.h"
 
 namespace tambrel::testing
 {
@@ -70,7 +69,7 @@ void playUntilStep (TambrelProcessor& p, int absoluteStep)
 TEST (GridPainting, CellsShowVelocityLengthAndMoves)
 {
     GridRig g;
-    const auto c = voiceColour (lane);
+    const auto c = designedAccent (lane);
     g.setPattern ([] (Pattern& p) {
         p.steps[lane] = {};
         p.steps[lane][8].velocity = 96;
@@ -96,7 +95,7 @@ TEST (GridPainting, CellsShowVelocityLengthAndMoves)
 
     EXPECT_TRUE (colourNear (pic.cell (lane + 1, 9), pastEnd));
     const float edge = (float) g.grid.cellBounds (lane + 1, 4).getRight();
-    EXPECT_TRUE (colourNear (pic.at ({ edge - 1.0f, (float) GridGeometry::rowTop (lane + 1) + 12.0f }), voiceColour (lane + 1)))
+    EXPECT_TRUE (colourNear (pic.at ({ edge - 1.0f, (float) GridGeometry::rowTop (lane + 1) + 12.0f }), designedAccent (lane + 1)))
         << "the lane's own length is marked at its last step";
 
     // The selected lane's value bars: full for the accent, a base line for an off step.
