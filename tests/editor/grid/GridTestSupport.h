@@ -4,6 +4,7 @@
 // edited pattern read and written under the model lock, and a probe of repainted areas.
 
 #include "editor/EditorRig.h"
+#include "editor/grid/GridMenus.h"
 #include "editor/grid/GridView.h"
 
 #include <vector>
@@ -13,7 +14,8 @@ namespace tambrel::testing
 
 struct GridRig
 {
-    GridRig() : grid (*rig.find<GridView>()) {}
+    // The row clipboard is the process's: each test starts with it empty, whatever ran before.
+    GridRig() : grid (*rig.find<GridView>()) { rowClipboard() = RowClipboard {}; }
 
     // Sets up the edited pattern as a user would have left it (one commit).
     template <typename Change>
