@@ -133,6 +133,58 @@ public:
     int begins = 0, ends = 0, changes = 0;
 };
 
+// Records what a component asks to repaint while it lives, through a stand-in cached image
+// (which the component owns). Nothing of the component is drawn meanwhile.
+struct RepaintLog
+{
+    explicit RepaintLog (juce::Component& c) : component (c)
+    {
+        component.setCachedComponentImage (new Probe (*this));
+        clear(); // installing it repaints everything once
+    }
+    ~RepaintLog() { component.setCachedComponentImage (nullptr); }
+
+    void clear()
+    {
+        areas.clear();
+        wholeRepaints = 0;
+    }
+
+    int pixelCount() const
+    {
+        juce::RectangleList<int> list;
+        for (const auto& a : areas)
+            list.add (a);
+        int pixels = 0;
+        for (const auto& r : list)
+            pixels += r.getWidth() * r.getHeight();
+        return pixels;
+    }
+
+    juce::Component& component;
+    std::vector<juce::Rectangle<int>> areas;
+    int wholeRepaints = 0;
+
+private:
+    struct Probe : juce::CachedComponentImage
+    {
+        explicit Probe (RepaintLog& l) : log (l) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            ++log.wholeRepaints;
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            log.areas.push_back (area);
+            return true;
+        }
+        void releaseResources() override {}
+        RepaintLog& log;
+    };
+};
+
 // One item of a pop-up menu, with the path of submenu texts that leads to it.
 struct MenuEntry
 {

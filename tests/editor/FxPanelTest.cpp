@@ -277,7 +277,16 @@ TEST (FxPanel, TheReadoutShowsTheGlueGainAndIsRepaintedEveryTick)
 {
     MixerRig rig;
     rig.processor().glueGain.store ((float) std::pow (10.0, -12.5 / 20.0));
-    rig.tick();
+    rig.tick(); // the first tick loads every control from the document
+    {
+        // Each tick asks for the readout alone to be drawn again, nothing more of the panel.
+        RepaintLog log (rig.fxPanel());
+        rig.tick();
+        EXPECT_EQ (log.wholeRepaints, 0);
+        ASSERT_EQ (log.areas.size(), 1u);
+        EXPECT_TRUE (log.areas[0].contains (rig.fxPanel().getGainReductionArea())) << log.areas[0].toString();
+        EXPECT_LE (log.pixelCount(), rig.fxPanel().getGainReductionArea().getWidth() * rig.fxPanel().getGainReductionArea().getHeight() * 2);
+    }
     const auto image = rig.snapshot();
     const auto readout = rig.fxPanel().getGainReductionArea().toFloat()
                              + rig.editor().getLocalPoint (&rig.fxPanel(), juce::Point<float>());
