@@ -162,13 +162,18 @@ TEST (TempoControl, ClosingTheWindowWithAFieldOpenOrClosingIsSafe)
 {
     for (bool closing : { false, true })
     {
-        auto t = std::make_unique<TempoRig>();
-        t->openField();
-        t->type ("150");
+        SCOPED_TRACE (closing ? "Return pressed, its message not yet delivered" : "the field open");
+        TempoRig t;
+        const auto version = t.version();
+        juce::Component::SafePointer<juce::TextEditor> field (t.openField());
+        t.type ("150");
         if (closing)
-            t->tempo.getEntry()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // delivered later
-        t.reset();
+            t.tempo.getEntry()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // delivered later
+        t.rig.closeEditor();
         EditorRig::runMessages();
+        EXPECT_EQ (field.getComponent(), nullptr) << "the field went with the window";
+        EXPECT_EQ (t.version(), version) << "a window closing applies no half-finished tempo";
+        EXPECT_EQ (t.documentTempo(), 96.0);
     }
 }
 
