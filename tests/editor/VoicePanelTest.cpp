@@ -346,30 +346,38 @@ TEST (VoicePanel, AKnobReleaseIsHeardAtTheLoudnessTheSequencerWillPlay)
     } rows[] { { param::pitch, 100.0f }, { param::decay, 200.0f }, { param::feedback, 200.0f }, { param::hardness, -200.0f },
                { param::tone, 100.0f } };
 
-    for (const auto& row : rows)
-    {
-        PanelBench bench;
+    // Every hit the same, so that two hits differ only by their calibration; the voice's
+    // parameter, when given, set as the processor's timer would leave it: measured.
+    const auto prepare = [] (PanelBench& bench, int index = -1, float value = 0.0f) {
         {
-            // Every hit the same, so that two hits differ only by their calibration.
             const juce::ScopedLock lock (bench.rig.processor().modelLock);
-            bench.rig.processor().song.kit.voices[0].params[param::vary] = 0.0f;
+            auto& voice = bench.rig.processor().song.kit.voices[0];
+            voice.params[param::vary] = 0.0f;
+            if (index >= 0)
+                voice.params[(size_t) index] = value;
             bench.rig.processor().song.humanize = 0.0f;
             bench.rig.processor().calibrateAllVoices();
             ++bench.rig.processor().song.version;
         }
         bench.rig.processor().commitEdit();
-        const auto before = bench.version();
-        bench.rig.drag (bench.knob (row.index), { 22, 40 }, { 22, 40 - row.pixelsUp });
-        EXPECT_GT (bench.version(), before);
-        const float released = loudnessDb (bench.render (72000));
+    };
 
-        // What the sequencer plays once the processor's timer has measured the changed voice.
-        juce::Thread::sleep (150);
-        bench.rig.processor().timerCallback();
-        bench.rig.processor().auditionVoice (0, 0.8f);
-        const float settled = loudnessDb (bench.render (72000));
+    for (const auto& row : rows)
+    {
+        PanelBench turned;
+        prepare (turned);
+        const auto before = turned.version();
+        turned.rig.drag (turned.knob (row.index), { 22, 40 }, { 22, 40 - row.pixelsUp });
+        EXPECT_GT (turned.version(), before);
+        const float released = loudnessDb (turned.render (72000));
 
-        EXPECT_NEAR (released, settled, 0.5f) << voiceParamTable[row.index].key;
+        // The same voice as the sequencer plays it once the processor has measured it.
+        PanelBench settled;
+        prepare (settled, row.index, turned.voice (0).params[(size_t) row.index]);
+        settled.rig.processor().auditionVoice (0, 0.8f);
+        const float measured = loudnessDb (settled.render (72000));
+
+        EXPECT_NEAR (released, measured, 0.5f) << voiceParamTable[row.index].key;
     }
 }
 
