@@ -79,6 +79,14 @@ TEST (ValueTexts, WorkedExamplesAndBoundaries)
         { param::pan, 0.25f, "50 L" },
         { param::pan, 0.504f, "C" },
         { param::eqMidQ, 0.35f, "Q 1.0" },
+        // Rounded before the unit is chosen: a text just under a boundary reads as those above it.
+        { param::pitch, pitchFromHz (99.94f), "99.9 Hz  G1" },
+        { param::pitch, pitchFromHz (99.97f), "100 Hz  G1" },    // not "100.0 Hz"
+        { param::pitch, pitchFromHz (999.4f), "999 Hz  B4" },
+        { param::pitch, pitchFromHz (999.7f), "1.00 kHz  B4" },  // not "1000 Hz"
+        { param::decay, decayFromSeconds (0.9994f), "999 ms" },
+        { param::decay, decayFromSeconds (0.9997f), "1.00 s" },  // not "1000 ms"
+        { param::length, lengthFromSeconds (0.9997f), "1.00 s" },
         { param::tension, 0.75f, "falls 6.0 st" },
         { param::tension, 0.25f, "rises 6.0 st" },
         { param::eqCut, 0.005f, "off" },
@@ -95,28 +103,6 @@ TEST (ValueTexts, WorkedExamplesAndBoundaries)
 
     EXPECT_EQ (frequencyText (999.4f), "999 Hz");
     EXPECT_EQ (frequencyText (1260.0f), "1.3 kHz");
-}
-
-TEST (ValueTexts, AValueJustUnderAUnitBoundaryReadsAsItsNeighboursAbove)
-{
-    const struct
-    {
-        int index;
-        float value;
-        const char* starts;
-    } rows[] {
-        { param::pitch, pitchFromHz (99.94f), "99.9 Hz" },
-        { param::pitch, pitchFromHz (99.97f), "100 Hz" },   // not "100.0 Hz"
-        { param::pitch, pitchFromHz (999.4f), "999 Hz" },
-        { param::pitch, pitchFromHz (999.7f), "1.00 kHz" }, // not "1000 Hz"
-        { param::decay, decayFromSeconds (0.9994f), "999 ms" },
-        { param::decay, decayFromSeconds (0.9997f), "1.00 s" }, // not "1000 ms"
-        { param::length, lengthFromSeconds (0.9997f), "1.00 s" },
-    };
-    for (const auto& row : rows)
-        EXPECT_TRUE (formatParamValue (row.index, row.value).startsWith (row.starts))
-            << formatParamValue (row.index, row.value) << " should start " << row.starts;
-
     EXPECT_EQ (frequencyText (999.7f), "1.0 kHz"); // not "1000 Hz"
 }
 
