@@ -153,11 +153,12 @@ TEST (GridMouse, PaintDragStaysInItsLane)
 {
     GridRig g;
     const auto before = g.pattern();
-    g.rig.drag (g.grid, g.cellCentre (emptyLane, 0), g.cellCentre (emptyLane + 4, 7));
+    // Down into other rows and across twelve cells in eight mouse moves.
+    g.rig.drag (g.grid, g.cellCentre (emptyLane, 0), g.cellCentre (emptyLane + 4, 11));
 
     const auto after = g.pattern();
     for (int s = 0; s < 16; ++s)
-        EXPECT_EQ (after.steps[emptyLane][(size_t) s].velocity, s <= 7 ? 96 : 0) << "step " << s + 1;
+        EXPECT_EQ (after.steps[emptyLane][(size_t) s].velocity, s <= 11 ? 96 : 0) << "step " << s + 1;
     for (int lane = 0; lane < numLanes; ++lane)
     {
         if (lane == emptyLane)
