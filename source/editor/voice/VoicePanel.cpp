@@ -125,6 +125,10 @@ int lineCount (juce::GlyphArrangement& glyphs)
 // all told: a pair too long for that at the panel's size is set a little smaller.
 void drawDescription (juce::Graphics& g, const juce::String& description, juce::Rectangle<float> area, int maxLines)
 {
+    // The panel is painted behind its body picture on every tick of the editor's timer: lay
+    // the text out only when it is to be drawn.
+    if (! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
     const auto paragraphs = juce::StringArray::fromLines (description);
     auto font = look::uiFont (0, 11.5f);
     auto laidOut = wrappedParagraphs (paragraphs, font, area.getWidth());
