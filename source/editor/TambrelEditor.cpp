@@ -19,6 +19,13 @@ namespace
 {
 const juce::Colour ledGreen { 0xff6fe39a };
 const juce::Colour ledRed { 0xffff5547 };
+
+// The transport row's Room and Soft from the document (the effects panel has their twins).
+void showRoom (juce::Slider& room, juce::Slider& soft, const Song& song)
+{
+    room.setValue (100.0f * song.roomSize, juce::dontSendNotification);
+    soft.setValue (100.0f * song.roomDamp, juce::dontSendNotification);
+}
 } // namespace
 
 TambrelEditor::TambrelEditor (TambrelProcessor& p)
@@ -159,7 +166,10 @@ TambrelEditor::TambrelEditor (TambrelProcessor& p)
     // The room's size and softness have twin controls, the transport row's Room and Soft and the
     // effects panel's Size and Soft: an edit on either side refreshes the other, so neither shows
     // a stale value nor moves from one.
-    mixerView.getFxPanel().onRoomChange = [this] { syncFromModel(); };
+    mixerView.getFxPanel().onRoomChange = [this] {
+        const juce::ScopedLock lock (processor.modelLock);
+        showRoom (roomKnob, softKnob, processor.song);
+    };
     for (auto* twin : { &roomKnob, &softKnob })
         twin->onValueChange = [this, edit = twin->onValueChange] {
             edit();
@@ -196,6 +206,10 @@ TambrelEditor::TambrelEditor (TambrelProcessor& p)
 
 TambrelEditor::~TambrelEditor()
 {
+    // A host writing touch automation would keep "volume" touched if the knob went while held.
+    if (volumeAttachment != nullptr && volumeKnob.getThumbBeingDragged() >= 0)
+        if (auto* volume = processor.parameterState.getParameter ("volume"))
+            volume->endChangeGesture();
     stopTimer();
     setLookAndFeel (nullptr);
 }
@@ -295,8 +309,7 @@ void TambrelEditor::syncFromModel()
 
     tempoSlider.setValue (song.tempo, juce::dontSendNotification);
     swingKnob.setValue (song.swing, juce::dontSendNotification);
-    roomKnob.setValue (100.0f * song.roomSize, juce::dontSendNotification);
-    softKnob.setValue (100.0f * song.roomDamp, juce::dontSendNotification);
+    showRoom (roomKnob, softKnob, song);
     humanKnob.setValue (100.0f * song.humanize, juce::dontSendNotification);
 
     patternModeButton.setToggleState (! song.songMode, juce::dontSendNotification);
@@ -551,6 +564,10 @@ void TambrelEditor::showTransport (bool playing)
 void TambrelEditor::showHostTempo()
 {
     const bool hostTempo = processor.hostTempoActive.load() && ! processor.isStandalone();
+    // The host has taken over the tempo: a number half typed is no longer the user's to apply
+    // (disabling the control takes its focus, which would commit it).
+    if (hostTempo)
+        tempoSlider.closeEntry (false);
     tempoSlider.setEnabled (! hostTempo);
 
     if (hostTempo)
@@ -727,7 +744,8 @@ void TambrelEditor::paint (juce::Graphics& g)
     };
     for (const auto& line : lcdLines)
     {
-        g.setFont (look::monoFont (line.height));
+        // Smaller rather than cut: "PATTERN · 12 BEATS · 1/16 T" is wider than its box.
+        g.setFont (look::shrunkToFit (look::monoFont (line.height), line.text, line.area.getWidth()));
         g.drawText (line.text, line.area, juce::Justification::centredLeft, true);
     }
 }

@@ -3,7 +3,6 @@
 
 #include "editor/EditorRig.h"
 #include "editor/voice/BodyView.h"
-#include "editor/voice/VoiceColour.h"
 #include "editor/voice/VoicePanel.h"
 #include "editor/look/Palette.h"
 
@@ -108,6 +107,26 @@ TEST (BodyView, DraggingStrikesAndRecordsLikeTheKnob)
     bench.rig.drag (bench.view, { cx, cy }, { cx + 0.43f * m, cy });
     EXPECT_NEAR (bench.position(), 1.0f, 0.001f);
     EXPECT_EQ (bench.rig.readSong ([] (const Song& s) { return s.version; }), before + 9) << "the press and eight moves";
+
+    // With "Rec moves" on while the edited pattern plays, a drag records the strike on the
+    // playing step, as the position knob does, and leaves the voice's own position.
+    auto& p = bench.rig.processor();
+    bench.rig.find<VoicePanel>()->recordMoves = true;
+    p.prepareToPlay (48000.0, 512);
+    p.playRequested = true;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 100 && p.playingPattern.load() != p.editedPattern.load(); ++block)
+        p.processBlock (buffer, midi);
+    ASSERT_EQ (p.playingPattern.load(), p.editedPattern.load());
+
+    bench.rig.drag (bench.view, { cx + 0.43f * m, cy }, { cx, cy });
+    EXPECT_NEAR (bench.position(), 1.0f, 0.001f) << "the voice keeps its own position";
+    const auto moves = bench.rig.readSong ([&] (const Song& s) { return s.patterns[(size_t) p.editedPattern.load()].moves; });
+    ASSERT_EQ (moves.size(), 1u) << "one move for the playing step, however long the drag";
+    EXPECT_EQ (moves[0].lane, 0);
+    EXPECT_EQ (moves[0].param, param::position);
+    EXPECT_NEAR (moves[0].value, 0.0f, 0.001f);
 }
 
 TEST (BodyView, TheBodyLightsUpWithTheVoicesMeter)
@@ -133,7 +152,7 @@ TEST (BodyView, TheBodyLightsUpWithTheVoicesMeter)
     for (const auto& row : rows)
     {
         const auto [fill, ground] = fillAt (row.meter);
-        EXPECT_TRUE (colourNear (fill, ground.interpolatedWith (voiceColour (0), row.alpha), 4)) << "meter " << row.meter;
+        EXPECT_TRUE (colourNear (fill, ground.interpolatedWith (designedAccent (0), row.alpha), 4)) << "meter " << row.meter;
     }
 }
 
@@ -145,7 +164,25 @@ TEST (BodyView, PictureOfAllTwelveBodies)
     juce::Image sheet (juce::Image::ARGB, 3 * cellW, 4 * cellH, true);
     juce::Graphics g (sheet);
 
+    // Two places that tell the shapes apart: far left on the middle line (inside the long
+    // bodies), and high above the centre (inside the drumhead and the plate only).
+    const juce::Point<int> farLeft { (int) (10.0f + 0.06f * w), (int) cy }, high { (int) cx, (int) (10.0f + 0.1f * h) };
+    const struct
+    {
+        bool farLeft, high;
+    } shapes[bodyCount] {
+        { false, true },  { true, false },  { true, false },  { true, true },   // membrane, bar, tuned bar, plate
+        { true, false },  { false, true },  { false, false }, { false, false }, // cymbal, bell (its crown), shell, block
+        { false, false }, { false, false }, { false, false }, { false, false }, // tube, string, air, spring ring
+    };
+    // The kick's orange, filled or outlined, on the dark well.
+    const auto tinted = [] (const juce::Image& image, juce::Point<int> p) {
+        const auto c = image.getPixelAt (p.x, p.y);
+        return (int) c.getRed() - (int) c.getBlue() > 20;
+    };
+
     bench.view.level = 0.1f;
+    std::vector<juce::Image> pictures;
     for (int body = 0; body < bodyCount; ++body)
     {
         bench.setBody (body);
@@ -155,8 +192,21 @@ TEST (BodyView, PictureOfAllTwelveBodies)
         }
         const auto image = bench.view.createComponentSnapshot (bench.view.getLocalBounds(), true, scale);
         g.drawImageAt (image, (body % 3) * cellW, (body / 3) * cellH);
+
+        const auto plain = bench.view.createComponentSnapshot (bench.view.getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (tinted (plain, farLeft), shapes[body].farLeft) << bodyNames[body] << " far left";
+        EXPECT_EQ (tinted (plain, high), shapes[body].high) << bodyNames[body] << " high above the centre";
+        for (size_t other = 0; other < pictures.size(); ++other)
+        {
+            bool differs = false;
+            for (int y = 0; y < plain.getHeight() && ! differs; ++y)
+                for (int x = 0; x < plain.getWidth() && ! differs; ++x)
+                    differs = plain.getPixelAt (x, y) != pictures[other].getPixelAt (x, y);
+            EXPECT_TRUE (differs) << bodyNames[body] << " is drawn as " << bodyNames[other] << " is";
+        }
+        pictures.push_back (plain);
     }
-    EXPECT_TRUE (EditorRig::savePicture ("body-views", sheet).existsAsFile());
+    EditorRig::savePicture ("body-views", sheet);
 }
 
 } // namespace

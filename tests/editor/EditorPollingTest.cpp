@@ -151,8 +151,44 @@ TEST (EditorPolling, LcdLinesReadAsTheMachineSaysThem)
         EXPECT_EQ (rig.editor().getLcdLines(), juce::StringArray (lcd (row.mode), lcd (row.play), lcd (row.tempo)))
             << row.mode << " / " << row.play;
     }
+}
 
-    EXPECT_EQ (lcd ("PATTERN | 4 BEATS | 1/16 T").length(), 26) << "the longest common line still fits its well";
+TEST (EditorPolling, EveryLcdLineShowsWholeInItsBox)
+{
+    EditorRig rig { juce::AudioProcessor::wrapperType_Standalone, false };
+    auto& p = rig.processor();
+    p.followPlaying = false;
+    p.playRequested = true;
+    p.playingPattern = 15;
+    p.playingStep = 63;
+
+    constexpr float scale = 2.0f;
+    const juce::Rectangle<float> modeLine { 332.0f, 41.0f, 146.0f, 14.0f }, playLine { 332.0f, 57.0f, 146.0f, 14.0f };
+    for (bool songMode : { false, true })
+        for (int resolution = 0; resolution < 5; ++resolution)
+            for (int beats : { 1, 4, 10, 11, 12 })
+            {
+                editDocument (p, [&] (Song& s) {
+                    s.songMode = songMode;
+                    s.patterns[15].beatsPerBar = beats;
+                    s.patterns[15].resolution = resolution;
+                });
+                rig.tick();
+                const auto lines = rig.editor().getLcdLines();
+                // The LCD well: nothing of a line may reach into the well beyond its box.
+                const auto image = rig.editor().createComponentSnapshot ({ 0, 0, 520, 80 }, true, scale);
+                if (songMode == false && resolution == 3 && beats == 12)
+                    EditorRig::savePicture ("lcd-12-beats-sixteenth-triplets", image);
+
+                for (const auto& [text, box] : { std::pair { lines[0], modeLine }, std::pair { lines[1], playLine } })
+                {
+                    const auto band = (box * scale).toNearestInt();
+                    EXPECT_EQ (wordsDrawn (image, band, (int) (2.5f * scale)),
+                               juce::StringArray::fromTokens (text, " ", "").size())
+                        << text;
+                    EXPECT_EQ (wordsDrawn (image, band.withX (band.getRight()).withWidth ((int) (2.0f * scale)), 1), 0) << text;
+                }
+            }
 }
 
 TEST (EditorPolling, HostTempoIsShownWhileTheHostGivesOneAndTheDocumentsAfterwards)

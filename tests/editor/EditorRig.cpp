@@ -48,6 +48,12 @@ EditorRig::~EditorRig()
     processorInstance.reset();
 }
 
+void EditorRig::closeEditor()
+{
+    editorInstance.reset();
+    juce::ModifierKeys::currentModifiers = {};
+}
+
 void EditorRig::setSize (int width, int height)
 {
     editorInstance->setSize (width, height);
@@ -264,6 +270,22 @@ const MenuEntry* findEntry (const std::vector<MenuEntry>& entries, const juce::S
     return ::testing::AssertionFailure() << "the documents differ:\n"
                                          << a->toString().substring (0, 400) << "\n---\n"
                                          << e->toString().substring (0, 400);
+}
+
+int wordsDrawn (const juce::Image& image, juce::Rectangle<int> band, int minimumGap, float brightness)
+{
+    band = band.getIntersection (image.getBounds());
+    int words = 0, gap = minimumGap;
+    for (int x = band.getX(); x < band.getRight(); ++x)
+    {
+        bool ink = false;
+        for (int y = band.getY(); y < band.getBottom() && ! ink; ++y)
+            ink = image.getPixelAt (x, y).getPerceivedBrightness() > brightness;
+        if (ink && gap >= minimumGap)
+            ++words;
+        gap = ink ? 0 : gap + 1;
+    }
+    return words;
 }
 
 ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance)

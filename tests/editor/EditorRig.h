@@ -61,6 +61,10 @@ public:
     TambrelProcessor& processor() { return *processorInstance; }
     TambrelEditor& editor() { return *editorInstance; }
 
+    // Deletes the editor as a host closing its window does (no focus change, no mouse release);
+    // the processor stays.
+    void closeEditor();
+
     void setSize (int width, int height);
     void resizeConstrained (int width, int height);
     void tick (int times = 1);
@@ -118,6 +122,69 @@ private:
     int64_t clock = 0;
 };
 
+// Counts a host parameter's changes and the begins and ends of its change gestures, as a host
+// writing touch automation sees them.
+class GestureCounter : public juce::AudioProcessorParameter::Listener
+{
+public:
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+    int begins = 0, ends = 0, changes = 0;
+};
+
+// Records what a component asks to repaint while it lives, through a stand-in cached image
+// (which the component owns). Nothing of the component is drawn meanwhile.
+struct RepaintLog
+{
+    explicit RepaintLog (juce::Component& c) : component (c)
+    {
+        component.setCachedComponentImage (new Probe (*this));
+        clear(); // installing it repaints everything once
+    }
+    ~RepaintLog() { component.setCachedComponentImage (nullptr); }
+
+    void clear()
+    {
+        areas.clear();
+        wholeRepaints = 0;
+    }
+
+    int pixelCount() const
+    {
+        juce::RectangleList<int> list;
+        for (const auto& a : areas)
+            list.add (a);
+        int pixels = 0;
+        for (const auto& r : list)
+            pixels += r.getWidth() * r.getHeight();
+        return pixels;
+    }
+
+    juce::Component& component;
+    std::vector<juce::Rectangle<int>> areas;
+    int wholeRepaints = 0;
+
+private:
+    struct Probe : juce::CachedComponentImage
+    {
+        explicit Probe (RepaintLog& l) : log (l) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            ++log.wholeRepaints;
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            log.areas.push_back (area);
+            return true;
+        }
+        void releaseResources() override {}
+        RepaintLog& log;
+    };
+};
+
 // One item of a pop-up menu, with the path of submenu texts that leads to it.
 struct MenuEntry
 {
@@ -138,6 +205,21 @@ const MenuEntry* findEntry (const std::vector<MenuEntry>&, const juce::String& p
 // True when two documents write the same set file (so the calibration gains and the edit
 // version, which are not stored, may differ); shows the start of both otherwise.
 ::testing::AssertionResult sameDocument (const Song& actual, const Song& expected);
+
+// The words of a line of text as a picture shows it: runs of ink (pixels brighter than the
+// threshold) across the band, in image pixels, separated by at least minimumGap empty columns.
+// A text cut at its box's edge, or ended in an ellipsis, shows fewer words than it has.
+int wordsDrawn (const juce::Image&, juce::Rectangle<int> band, int minimumGap, float brightness = 0.35f);
+
+// The accent of each of the 16 voices as the machine's design gives it: the colour pictures are
+// checked against, rather than the editor's own voiceColour().
+inline juce::Colour designedAccent (int voice)
+{
+    static const juce::uint32 accents[16] { 0xffff7a52, 0xffffd166, 0xffffd166, 0xffffd166, 0xff55d6c2, 0xff55d6c2,
+                                            0xff55d6c2, 0xffb49cff, 0xffb49cff, 0xffb49cff, 0xff74b9ff, 0xff74b9ff,
+                                            0xff9be07a, 0xff9be07a, 0xff9be07a, 0xff9be07a };
+    return juce::Colour (accents[juce::jlimit (0, 15, voice)]);
+}
 
 // True when every channel differs by at most the tolerance; says which colours otherwise.
 ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 6);

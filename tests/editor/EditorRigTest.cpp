@@ -98,8 +98,17 @@ TEST (EditorRig, ReadsTheDocumentAndDrivesTheTimer)
 {
     EditorRig rig;
     EXPECT_EQ (rig.readSong ([] (const Song& s) { return s.tempo; }), 96.0);
-    rig.tick (3);
-    EXPECT_TRUE (rig.editor().isTimerRunning());
+    EXPECT_EQ (rig.editor().getTimerInterval(), 33);
+
+    // The editor's own timer fills the LCD lines on its first tick, without a hand on it.
+    ASSERT_EQ (rig.editor().getLcdLines()[1], "");
+    EditorRig::runMessagesFor (200);
+    EXPECT_EQ (rig.editor().getLcdLines()[1], "STOPPED");
+
+    // tick() runs the same callback by hand.
+    EditorRig other { juce::AudioProcessor::wrapperType_Undefined, false };
+    other.tick();
+    EXPECT_EQ (other.editor().getLcdLines()[1], "STOPPED");
 }
 
 } // namespace

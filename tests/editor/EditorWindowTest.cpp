@@ -14,14 +14,15 @@ namespace
 TEST (EditorWindow, StartSizeFollowsTheDisplaysUserArea)
 {
     const struct { std::optional<int> userAreaHeight; int width, height; } rows[] {
+        // 880: 1280 x 0.97561 = 1248.8 and 700: 1280 x 0.7561 = 967.8 are cut, not rounded.
         { 880, 1248, 800 }, { 899, 1278, 819 }, { 900, 1280, 820 }, { 1400, 1280, 820 },
-        { 500, 768, 492 },  { 572, 768, 492 },  { std::nullopt, 1280, 820 },
+        { 700, 967, 620 },  { 500, 768, 492 },  { 572, 768, 492 },  { std::nullopt, 1280, 820 },
     };
     for (const auto& row : rows)
     {
         const auto size = initialEditorSize (row.userAreaHeight);
-        EXPECT_NEAR (size.x, row.width, 1) << "user area " << row.userAreaHeight.value_or (-1);
-        EXPECT_NEAR (size.y, row.height, 1) << "user area " << row.userAreaHeight.value_or (-1);
+        EXPECT_EQ (size.x, row.width) << "user area " << row.userAreaHeight.value_or (-1);
+        EXPECT_EQ (size.y, row.height) << "user area " << row.userAreaHeight.value_or (-1);
     }
 }
 

@@ -4,7 +4,6 @@
 #include "editor/MixerTestSupport.h"
 
 #include "editor/look/Palette.h"
-#include "editor/voice/VoiceColour.h"
 #include "engine/mix/ChannelEq.h"
 
 #include <array>
@@ -180,7 +179,7 @@ TEST (EqPanel, TheCurveTakesTheVoicesColourWhenOnAndGreyWhenOff)
     const auto points = panel.curvePoints();
     const auto onCurve = rig.editor().getLocalPoint (&panel, points[195]);
 
-    EXPECT_TRUE (colourNear (rig.pixelAt (rig.snapshot(), onCurve), voiceColour (0), 40));
+    EXPECT_TRUE (colourNear (rig.pixelAt (rig.snapshot(), onCurve), designedAccent (0), 40));
     setBands (rig, 0, { 0.0f, 0.4f, 0.5f, 0.45f, 0.5f, 0.35f, 0.0f, 1.0f }, 0.0f);
     panel.syncFromModel();
     EXPECT_TRUE (colourNear (rig.pixelAt (rig.snapshot(), onCurve), look::Palette::textDim, 40));

@@ -6,6 +6,7 @@
 
 #include "editor/look/Palette.h"
 #include "editor/look/SegmentDigits.h"
+#include "editor/transport/TypeInSlider.h"
 
 #include <cmath>
 
@@ -150,15 +151,6 @@ TEST (FxPanel, TheRoomsTwinControlsAgreeAfterAnEditOnEitherSide)
     EXPECT_FLOAT_EQ (soft.value, afterDamp);
 }
 
-class GestureCounter : public juce::AudioProcessorParameter::Listener
-{
-public:
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    int begins = 0, ends = 0, changes = 0;
-};
-
 TEST (FxPanel, TheMasterFaderMovesVolumeInOneGesturePerTouch)
 {
     MixerRig rig;
@@ -208,6 +200,54 @@ TEST (FxPanel, TheMasterFaderMovesVolumeInOneGesturePerTouch)
     volume->removeListener (&counter);
 }
 
+TEST (FxPanel, SizeAndSoftRefreshOnlyTheirTwinsNotTheHostsTempo)
+{
+    EditorRig rig { juce::AudioProcessor::wrapperType_VST3 };
+    rig.processor().hostTempoActive = true;
+    rig.processor().currentBpm = 133.0;
+    rig.tick();
+    rig.click (*rig.button ("Mixer"), { 10.0f, 10.0f });
+    auto& panel = *rig.find<FxPanel>();
+    auto& tempo = *rig.find<TypeInSlider>();
+    ASSERT_EQ (tempo.getValue(), 133.0);
+
+    for (int x : { 3, 73 }) // Size, then Soft
+    {
+        auto& knob = *rig.find<ParamKnob> ([&] (ParamKnob& k) {
+            return k.getParentComponent() == &panel && k.getPosition() == juce::Point<int> (x, 26);
+        });
+        rig.drag (knob, { 30, 30 }, { 30, 10 });
+        EXPECT_EQ (tempo.getValue(), 133.0) << knob.caption << ": the host's tempo stays on show";
+    }
+    const auto [roomSize, roomDamp] = rig.readSong ([] (const Song& s) { return std::pair (s.roomSize, s.roomDamp); });
+    EXPECT_NEAR (rig.slider ("Room")->getValue(), 100.0 * roomSize, 1e-3);
+    EXPECT_NEAR (rig.slider ("Soft")->getValue(), 100.0 * roomDamp, 1e-3);
+}
+
+TEST (FxPanel, AHeldFaderOrVolumeKnobLetsGoOfTheHostWhenTheWindowCloses)
+{
+    for (bool knob : { false, true })
+    {
+        SCOPED_TRACE (knob ? "the transport row's Volume knob" : "the master fader");
+        MixerRig rig;
+        auto* volume = rig.processor().parameterState.getParameter ("volume");
+        ASSERT_NE (volume, nullptr);
+        GestureCounter counter;
+        volume->addListener (&counter);
+
+        if (knob)
+            rig.mouseDown (*rig.slider ("Volume"), { 35, 30 });
+        else
+            rig.mouseDown (rig.fxPanel().getMasterFader(), { 80, 100 });
+        EXPECT_EQ (counter.begins, 1);
+        EXPECT_EQ (counter.ends, 0);
+
+        rig.closeEditor();
+        EXPECT_EQ (counter.ends, 1) << "the host's touch must end with the control";
+        volume->removeListener (&counter);
+    }
+}
+
 TEST (FxPanel, TheGainReductionReadoutKeepsItsSignAtEveryValue)
 {
     const auto gainFor = [] (double db) { return (float) std::pow (10.0, db / 20.0); };
@@ -237,7 +277,16 @@ TEST (FxPanel, TheReadoutShowsTheGlueGainAndIsRepaintedEveryTick)
 {
     MixerRig rig;
     rig.processor().glueGain.store ((float) std::pow (10.0, -12.5 / 20.0));
-    rig.tick();
+    rig.tick(); // the first tick loads every control from the document
+    {
+        // Each tick asks for the readout alone to be drawn again, nothing more of the panel.
+        RepaintLog log (rig.fxPanel());
+        rig.tick();
+        EXPECT_EQ (log.wholeRepaints, 0);
+        ASSERT_EQ (log.areas.size(), 1u);
+        EXPECT_TRUE (log.areas[0].contains (rig.fxPanel().getGainReductionArea())) << log.areas[0].toString();
+        EXPECT_LE (log.pixelCount(), rig.fxPanel().getGainReductionArea().getWidth() * rig.fxPanel().getGainReductionArea().getHeight() * 2);
+    }
     const auto image = rig.snapshot();
     const auto readout = rig.fxPanel().getGainReductionArea().toFloat()
                              + rig.editor().getLocalPoint (&rig.fxPanel(), juce::Point<float>());

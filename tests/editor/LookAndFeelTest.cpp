@@ -181,7 +181,20 @@ TEST (LookAndFeel, MetalKnobShowsNameAndValueUnderIt)
     };
     EXPECT_GT (darkIn ({ 0, 52, 70, 12 }), 15) << "the name under the knob";
     EXPECT_GT (darkIn ({ 0, 64, 70, 12 }), 15) << "the value under the name";
-    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "54%");
+
+    // The value row shows the slider's own text for its value: another value, another picture;
+    // the name row stays.
+    knob.setValue (75.0, juce::dontSendNotification);
+    const auto other = render (knob, juce::Colours::white);
+    const auto rowDiffers = [&] (int top) {
+        for (int y = top; y < top + 12; ++y)
+            for (int x = 0; x < 70; ++x)
+                if (image.getPixelAt (x, y) != other.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE (rowDiffers (52)) << "the name does not depend on the value";
+    EXPECT_TRUE (rowDiffers (64)) << "54% and 75% read differently";
     knob.setLookAndFeel (nullptr);
 }
 

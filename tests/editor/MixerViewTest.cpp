@@ -3,7 +3,6 @@
 
 #include "editor/MixerTestSupport.h"
 
-#include "editor/voice/VoiceColour.h"
 
 #include <cmath>
 #include <functional>
@@ -191,14 +190,14 @@ TEST (MixerView, SoloAndMuteDimTheColourBarsOfStripsNotHeard)
         return rig.pixelAt (image, { 14.0f + 56.0f * (float) voice + 28.0f, 104.0f + 27.5f });
     };
 
-    EXPECT_TRUE (colourNear (barColour (0), voiceColour (0), 12));
+    EXPECT_TRUE (colourNear (barColour (0), designedAccent (0), 12));
     rig.click (buttonOf (rig, rig.strip (3), "S"), { 5, 5 });
-    EXPECT_TRUE (colourNear (barColour (3), voiceColour (3), 12)) << "the soloed strip stays lit";
+    EXPECT_TRUE (colourNear (barColour (3), designedAccent (3), 12)) << "the soloed strip stays lit";
     for (int other : { 0, 1, 15 })
-        EXPECT_FALSE (colourNear (barColour (other), voiceColour (other), 60)) << "strip " << other << " is dimmed";
+        EXPECT_FALSE (colourNear (barColour (other), designedAccent (other), 60)) << "strip " << other << " is dimmed";
 
     rig.click (buttonOf (rig, rig.strip (3), "M"), { 5, 5 });
-    EXPECT_FALSE (colourNear (barColour (3), voiceColour (3), 60)) << "muting a soloed strip dims it too";
+    EXPECT_FALSE (colourNear (barColour (3), designedAccent (3), 60)) << "muting a soloed strip dims it too";
     EXPECT_EQ (rig.readSong ([] (const Song& s) { return s.mutes; }), 1u << 3);
     EXPECT_EQ (rig.readSong ([] (const Song& s) { return s.solos; }), 1u << 3);
 }

@@ -1,6 +1,7 @@
 #include "editor/EditorRig.h"
 #include "editor/widgets/ParamKnob.h"
 #include "editor/widgets/ValueTexts.h"
+#include "model/VoiceParamUnits.h"
 #include "model/VoiceParams.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,14 @@ TEST (ValueTexts, WorkedExamplesAndBoundaries)
         { param::pan, 0.25f, "50 L" },
         { param::pan, 0.504f, "C" },
         { param::eqMidQ, 0.35f, "Q 1.0" },
+        // Rounded before the unit is chosen: a text just under a boundary reads as those above it.
+        { param::pitch, pitchFromHz (99.94f), "99.9 Hz  G1" },
+        { param::pitch, pitchFromHz (99.97f), "100 Hz  G1" },    // not "100.0 Hz"
+        { param::pitch, pitchFromHz (999.4f), "999 Hz  B4" },
+        { param::pitch, pitchFromHz (999.7f), "1.00 kHz  B4" },  // not "1000 Hz"
+        { param::decay, decayFromSeconds (0.9994f), "999 ms" },
+        { param::decay, decayFromSeconds (0.9997f), "1.00 s" },  // not "1000 ms"
+        { param::length, lengthFromSeconds (0.9997f), "1.00 s" },
         { param::tension, 0.75f, "falls 6.0 st" },
         { param::tension, 0.25f, "rises 6.0 st" },
         { param::eqCut, 0.005f, "off" },
@@ -94,6 +103,7 @@ TEST (ValueTexts, WorkedExamplesAndBoundaries)
 
     EXPECT_EQ (frequencyText (999.4f), "999 Hz");
     EXPECT_EQ (frequencyText (1260.0f), "1.3 kHz");
+    EXPECT_EQ (frequencyText (999.7f), "1.0 kHz"); // not "1000 Hz"
 }
 
 TEST (ValueTexts, TheStudioKickReadsInItsOwnUnits)
@@ -117,6 +127,32 @@ TEST (ValueTexts, TheStudioKickReadsInItsOwnUnits)
     for (const auto& row : rows)
         EXPECT_EQ (formatParamValue (row.index, kick.params[(size_t) row.index]), juce::String (row.text))
             << voiceParamTable[row.index].key;
+}
+
+// The drawn width of a value text in the font its knob draws it with.
+float drawnWidth (const juce::String& text, float knobWidth)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (ParamKnob::valueFont (text, knobWidth), text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+
+TEST (ValueTexts, EveryTextOfEveryParameterFitsTheNarrowestKnobWhole)
+{
+    // The voice panel's knobs are the narrowest that carry voice parameters (45 units).
+    constexpr float knobWidth = 45.0f;
+    for (int index = 0; index < param::count; ++index)
+        for (int k = 0; k <= 2000; ++k)
+        {
+            const float v = (float) k / 2000.0f;
+            const auto text = formatParamValue (index, v);
+            ASSERT_LE (drawnWidth (text, knobWidth), knobWidth) << text;
+            ASSERT_GE (ParamKnob::valueFont (text, knobWidth).getHeight(), 6.0f) << text << " is too small to read";
+        }
+
+    // Short texts keep the read-out's own size and width.
+    EXPECT_EQ (ParamKnob::valueFont ("50%", knobWidth).getHeight(), 10.0f);
+    EXPECT_EQ (ParamKnob::valueFont ("50%", knobWidth).getHorizontalScale(), 1.0f);
 }
 
 // A knob laid over the editor, so the rig's mouse reaches it through the window.
@@ -161,22 +197,30 @@ TEST (ParamKnob, DragsUpToRaiseFinerWithShiftAndStopsAtTheEnds)
     EXPECT_EQ (changesAtZero, 1);
 }
 
-TEST (ParamKnob, DoubleClickRestoresTheDefaultAndAlwaysReleases)
+TEST (ParamKnob, DoubleClickRestoresTheDefaultAndReleasesOnceAtIt)
 {
     testing::EditorRig rig;
     KnobOnEditor k (rig);
+    std::vector<float> valuesAtRelease;
+    k.knob.onRelease = [&] { valuesAtRelease.push_back (k.knob.value); };
     ASSERT_EQ (k.knob.value, voiceParamTable[param::tone].defaultValue);
 
     rig.doubleClick (k.knob, { 20, 40 });
     EXPECT_TRUE (k.changes.empty()) << "already at its default";
-    EXPECT_GE (k.releases, 1);
+    EXPECT_EQ (valuesAtRelease, std::vector<float> { 0.5f });
 
     k.knob.value = 0.9f;
-    k.releases = 0;
+    valuesAtRelease.clear();
     rig.doubleClick (k.knob, { 20, 40 });
     ASSERT_EQ (k.changes.size(), 1u);
     EXPECT_EQ (k.changes[0], 0.5f);
-    EXPECT_GE (k.releases, 1);
+    // One release, at the value the double-click set (the owner auditions there).
+    EXPECT_EQ (valuesAtRelease, std::vector<float> { 0.5f });
+
+    // A click that moves nothing is no gesture.
+    valuesAtRelease.clear();
+    rig.click (k.knob, { 20, 40 });
+    EXPECT_TRUE (valuesAtRelease.empty());
 }
 
 TEST (ParamKnob, WheelStepsWithoutRelease)

@@ -128,6 +128,38 @@ TEST (TransportRow, RefreshingFromTheDocumentIsNeverAnEdit)
     EXPECT_FALSE (watch.committed());
 }
 
+TEST (TransportRow, TheVolumeKnobIsTheHostsVolumeParameter)
+{
+    EditorRig rig;
+    auto& knob = *rig.slider ("Volume");
+    auto* volume = rig.processor().parameterState.getParameter ("volume");
+    ASSERT_NE (volume, nullptr);
+    const auto volumeDb = [&] { return volume->convertFrom0to1 (volume->getValue()); };
+    GestureCounter counter;
+    volume->addListener (&counter);
+    EditWatch watch (rig);
+
+    // A drag down moves the parameter, in one gesture for the host.
+    rig.drag (knob, { 35, 30 }, { 35, 70 });
+    EXPECT_LT (volumeDb(), -1.0f);
+    EXPECT_NEAR (knob.getValue(), volumeDb(), 0.051);
+    EXPECT_EQ (counter.begins, 1);
+    EXPECT_EQ (counter.ends, 1);
+
+    // The host's automation moves the knob.
+    volume->setValueNotifyingHost (volume->convertTo0to1 (-12.5f));
+    EXPECT_NEAR (knob.getValue(), -12.5, 0.051);
+    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "-12.5 dB");
+
+    // A double-click returns to 0 dB.
+    rig.doubleClick (knob, { 35, 30 });
+    EXPECT_NEAR (volumeDb(), 0.0f, 0.051f);
+    EXPECT_EQ (knob.getValue(), 0.0);
+
+    EXPECT_EQ (watch.versionSteps(), 0u) << "the volume is the host's parameter, not the document's";
+    volume->removeListener (&counter);
+}
+
 TEST (TransportRow, PlayStartsFromTheTopAndStopsWhereTheAudioLeftIt)
 {
     EditorRig rig;

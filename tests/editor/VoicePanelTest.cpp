@@ -2,6 +2,7 @@
 // exciter and choke boxes, renaming, and recording knob moves into the playing step.
 
 #include "editor/EditorRig.h"
+#include "editor/voice/VoiceColour.h"
 #include "editor/voice/VoicePanel.h"
 #include "engine/calibration/LoudnessCalibration.h"
 
@@ -91,6 +92,14 @@ struct PanelBench
     EditorRig rig;
 };
 
+TEST (VoiceColour, EachVoiceHasItsDesignedAccent)
+{
+    for (int voice = 0; voice < numVoices; ++voice)
+        EXPECT_EQ (voiceColour (voice), designedAccent (voice)) << "voice " << voice + 1;
+    EXPECT_EQ (voiceColour (16), juce::Colour (0xff9be07a)) << "any voice from 12 on";
+    EXPECT_EQ (voiceColour (-1), juce::Colour (0xff9be07a));
+}
+
 TEST (VoicePanel, LaysOutItsControlsOnTheCanvas)
 {
     PanelBench bench;
@@ -128,6 +137,87 @@ TEST (VoicePanel, LaysOutItsControlsOnTheCanvas)
     EditorRig::savePicture ("voice-panel", bench.rig.snapshot().getClippedImage ({ 920, 104, 346, 702 }));
 }
 
+// The words of a knob's value text as the picture shows them, separated by at least a narrow
+// space. A text too long for its knob loses its last words (for the pitch, the note name).
+int wordsShown (const juce::Image& panel, juce::Rectangle<int> knob, float scale)
+{
+    const auto row = knob.withTop (knob.getBottom() - 13).toFloat() * scale;
+    return wordsDrawn (panel, row.toNearestInt(), (int) (2.5f * scale));
+}
+
+TEST (VoicePanel, LongPitchAndTensionTextsShowWhole)
+{
+    PanelBench bench;
+    {
+        const juce::ScopedLock lock (bench.rig.processor().modelLock);
+        auto& params = bench.rig.processor().song.kit.voices[0].params;
+        params[param::pitch] = 1.0f;   // "10.00 kHz  D#8", the longest pitch text
+        params[param::tension] = 0.0f; // "rises 12.0 st"
+        params[param::decay] = 1.0f;   // "12.00 s"
+    }
+    bench.rig.tick();
+    ASSERT_EQ (bench.knob (param::pitch).formatValue (bench.knob (param::pitch).value), "10.00 kHz  D#8");
+
+    constexpr float scale = 2.0f;
+    const auto image = bench.rig.snapshot (scale).getClippedImage (
+        juce::Rectangle<int> (920, 104, 346, 702) * (int) scale);
+    EditorRig::savePicture ("voice-panel-long-texts", image);
+
+    const struct
+    {
+        int index, words;
+    } rows[] { { param::pitch, 3 }, { param::tension, 3 }, { param::tone, 1 } };
+    for (const auto& row : rows)
+        EXPECT_EQ (wordsShown (image, bench.knob (row.index).getBounds(), scale), row.words)
+            << bench.knob (row.index).formatValue (bench.knob (row.index).value);
+}
+
+// The lines of text in a band of a picture: runs of rows with ink, apart by at least the
+// given number of empty rows (less than the gap between two lines, more than the one over an i).
+int linesDrawn (const juce::Image& image, juce::Rectangle<int> band, int minimumGap)
+{
+    int lines = 0, gap = minimumGap;
+    for (int y = band.getY(); y < band.getBottom(); ++y)
+    {
+        bool ink = false;
+        for (int x = band.getX(); x < band.getRight() && ! ink; ++x)
+            ink = image.getPixelAt (x, y).getPerceivedBrightness() > 0.45f;
+        if (ink && gap >= minimumGap)
+            ++lines;
+        gap = ink ? 0 : gap + 1;
+    }
+    return lines;
+}
+
+TEST (VoicePanel, TheDescriptionKeepsToThreeLinesForEveryBodyAndExciter)
+{
+    PanelBench bench;
+    constexpr float scale = 4.0f;
+    // From under the body picture to just above the first section title.
+    const auto band = juce::Rectangle<int> (920 + 18, 104 + 232, 310, 48) * (int) scale;
+    int mostLines = 0;
+    for (int body = 0; body < bodyCount; ++body)
+        for (int exciter = 0; exciter < exciterCount; ++exciter)
+        {
+            {
+                const juce::ScopedLock lock (bench.rig.processor().modelLock);
+                bench.rig.processor().song.kit.voices[0].body = body;
+                bench.rig.processor().song.kit.voices[0].exciter = exciter;
+            }
+            bench.panel().syncFromModel();
+            const auto image = bench.rig.editor().createComponentSnapshot (band / (int) scale, true, scale);
+            const int lines = linesDrawn (image, image.getBounds(), 5);
+            EXPECT_LE (lines, 3) << bodyNames[body] << " struck by " << exciterNames[exciter];
+            EXPECT_GE (lines, 2) << bodyNames[body] << " struck by " << exciterNames[exciter];
+            mostLines = std::max (mostLines, lines);
+            if (body == bodyCymbal && exciter == exciterClap)
+                EditorRig::savePicture ("voice-description-cymbal-clap",
+                                        bench.rig.snapshot (scale).getClippedImage (
+                                            juce::Rectangle<int> (920, 104, 346, 300) * (int) scale));
+        }
+    EXPECT_EQ (mostLines, 3) << "the longest pairs take all three lines";
+}
+
 TEST (VoicePanel, EveryKnobGestureIsOneEditPerChange)
 {
     PanelBench bench;
@@ -140,17 +230,18 @@ TEST (VoicePanel, EveryKnobGestureIsOneEditPerChange)
     EXPECT_EQ (bench.version(), before + 1);
     EXPECT_TRUE (bench.published());
 
-    // Eight mouse moves of 5 pixels each: eight edits.
+    // Eight mouse moves of 5 pixels each: eight edits; the release then publishes the voice's
+    // new loudness, measured before it is heard.
     before = bench.version();
     bench.rig.drag (tone, { 22, 40 }, { 22, 0 });
     EXPECT_NEAR (bench.voice (0).params[param::tone], start + 0.25f, 1e-6f);
-    EXPECT_EQ (bench.version(), before + 8);
+    EXPECT_EQ (bench.version(), before + 8 + 1);
     EXPECT_TRUE (bench.published());
 
     before = bench.version();
     bench.rig.doubleClick (tone, { 22, 40 });
     EXPECT_EQ (bench.voice (0).params[param::tone], voiceParamTable[param::tone].defaultValue);
-    EXPECT_EQ (bench.version(), before + 1);
+    EXPECT_EQ (bench.version(), before + 1 + 1);
     EXPECT_TRUE (bench.published());
 }
 
@@ -172,7 +263,7 @@ TEST (VoicePanel, ReleasingAKnobAuditionsExceptTheMixSettingsAndWhileRecording)
         PanelBench bench;
         ASSERT_FALSE (bench.heardSomething());
         bench.panel().recordMoves = row.recordMoves;
-        bench.rig.click (bench.knob (row.index), { 22, 40 });
+        bench.rig.drag (bench.knob (row.index), { 22, 40 }, { 22, 30 });
         EXPECT_EQ (bench.heardSomething(), row.heard) << "knob " << row.index << (row.recordMoves ? " recording" : "");
     }
 
@@ -244,6 +335,50 @@ TEST (VoicePanel, ANewBodyIsHeardAtItsOwnCalibratedLoudnessRightAway)
     const float settled = loudnessDb (bench.render (72000));
 
     EXPECT_NEAR (first, settled, 1.0f) << "the first hit must not wait for the timer's measurement of the bell";
+}
+
+TEST (VoicePanel, AKnobReleaseIsHeardAtTheLoudnessTheSequencerWillPlay)
+{
+    const struct
+    {
+        int index;
+        float pixelsUp; // 200 pixels span the whole range
+    } rows[] { { param::pitch, 100.0f }, { param::decay, 200.0f }, { param::feedback, 200.0f }, { param::hardness, -200.0f },
+               { param::tone, 100.0f } };
+
+    // Every hit the same, so that two hits differ only by their calibration; the voice's
+    // parameter, when given, set as the processor's timer would leave it: measured.
+    const auto prepare = [] (PanelBench& bench, int index = -1, float value = 0.0f) {
+        {
+            const juce::ScopedLock lock (bench.rig.processor().modelLock);
+            auto& voice = bench.rig.processor().song.kit.voices[0];
+            voice.params[param::vary] = 0.0f;
+            if (index >= 0)
+                voice.params[(size_t) index] = value;
+            bench.rig.processor().song.humanize = 0.0f;
+            bench.rig.processor().calibrateAllVoices();
+            ++bench.rig.processor().song.version;
+        }
+        bench.rig.processor().commitEdit();
+    };
+
+    for (const auto& row : rows)
+    {
+        PanelBench turned;
+        prepare (turned);
+        const auto before = turned.version();
+        turned.rig.drag (turned.knob (row.index), { 22, 40 }, { 22, 40 - row.pixelsUp });
+        EXPECT_GT (turned.version(), before);
+        const float released = loudnessDb (turned.render (72000));
+
+        // The same voice as the sequencer plays it once the processor has measured it.
+        PanelBench settled;
+        prepare (settled, row.index, turned.voice (0).params[(size_t) row.index]);
+        settled.rig.processor().auditionVoice (0, 0.8f);
+        const float measured = loudnessDb (settled.render (72000));
+
+        EXPECT_NEAR (released, measured, 0.5f) << voiceParamTable[row.index].key;
+    }
 }
 
 TEST (VoicePanel, NamesCommitOnReturnAndFocusLossCutTo24Characters)
@@ -329,6 +464,24 @@ TEST (VoicePanel, AHalfTypedNameBelongsToTheVoiceItWasTypedFor)
         bench.panel().syncFromModel();
         EXPECT_EQ (name (bench, 0), loaded);
         EXPECT_EQ (bench.nameLabel().getText(), loaded);
+    }
+}
+
+TEST (VoicePanel, AHalfTypedNameIsKeptWhenTheWindowCloses)
+{
+    for (bool loadedSince : { false, true })
+    {
+        PanelBench bench;
+        bench.rig.doubleClick (bench.nameLabel(), { 20, 10 });
+        ASSERT_NE (bench.nameLabel().getCurrentTextEditor(), nullptr);
+        bench.nameLabel().getCurrentTextEditor()->setText ("Boom", false);
+        if (loadedSince)
+            bench.rig.processor().loadFactorySet (1);
+        const auto loaded = bench.rig.readSong ([] (const Song& s) { return s.kit.voiceNames[0]; });
+
+        bench.rig.closeEditor();
+        const auto name = bench.rig.readSong ([] (const Song& s) { return s.kit.voiceNames[0]; });
+        EXPECT_EQ (name, loadedSince ? loaded : "Boom") << (loadedSince ? "a set loaded since" : "closed while typing");
     }
 }
 

@@ -106,6 +106,8 @@ void GridView::selectLane (int lane)
 
 void GridView::stepClick (int lane, int step, bool shift)
 {
+    // The cycle's next value is written to the step it was read from, in one hold.
+    const juce::ScopedLock hold (processor.modelLock);
     int velocity = 127;
     if (! shift)
     {
@@ -165,6 +167,8 @@ void GridView::mouseDown (const juce::MouseEvent& e)
         if (x < getWidth() - GridGeometry::rightMargin && y <= GridGeometry::valueEditorBottom && step >= 0)
         {
             dragMode = dragValues;
+            lastPaintStep = step;
+            lastValueY = y;
             laneSet (step, y, true);
         }
         return;
@@ -226,15 +230,13 @@ void GridView::mouseDrag (const juce::MouseEvent& e)
         const int step = geo.stepAt (e.x);
         if (step < 0 || step == lastPaintStep)
             return;
-        int laneLength = 0;
-        {
-            const juce::ScopedLock lock (processor.modelLock);
-            laneLength = effectiveLaneLength (editedPatternOf (processor), dragLane);
-        }
-        if (step >= laneLength)
-            return;
+        // A fast stroke crosses several cells between two mouse events: paint every one.
+        const juce::ScopedLock lock (processor.modelLock);
+        const int laneLength = effectiveLaneLength (editedPatternOf (processor), dragLane);
+        for (const int crossed : stepsCrossed (lastPaintStep, step))
+            if (crossed < laneLength)
+                paintStep (dragLane, crossed, paintValue);
         lastPaintStep = step;
-        paintStep (dragLane, step, paintValue);
     }
     else if (dragMode == dragRowLength)
     {
@@ -259,8 +261,32 @@ void GridView::mouseDrag (const juce::MouseEvent& e)
     else if (dragMode == dragValues)
     {
         if (const int step = geo.stepAt (e.x); step >= 0)
-            laneSet (step, e.y, false);
+        {
+            // The bars between two mouse events get the values of a straight line between them.
+            for (const int crossed : stepsCrossed (lastPaintStep, step))
+            {
+                const float along = (float) (crossed - lastPaintStep) / (float) (step - lastPaintStep);
+                laneSet (crossed, juce::roundToInt (juce::jmap (along, (float) lastValueY, (float) e.y)), false);
+            }
+            if (step == lastPaintStep)
+                laneSet (step, e.y, false);
+            lastPaintStep = step;
+            lastValueY = e.y;
+        }
     }
+}
+
+std::vector<int> GridView::stepsCrossed (int from, int to)
+{
+    std::vector<int> steps;
+    if (from < 0)
+        from = to + (to > 0 ? -1 : 1); // no step before: only this one
+    for (int s = from; s != to;)
+    {
+        s += to > from ? 1 : -1;
+        steps.push_back (s);
+    }
+    return steps;
 }
 
 void GridView::mouseUp (const juce::MouseEvent&)
@@ -303,6 +329,9 @@ void GridView::laneSet (int step, int y, bool press)
     const int lane = std::clamp (processor.selectedVoice, 0, numLanes - 1);
     const float v = barValueAt (y);
     const int tab = valueTab;
+    // The step is tested and edited in one hold: a document replaced in between would be
+    // edited against a rule tested on the one before.
+    const juce::ScopedLock hold (processor.modelLock);
 
     bool stepOn = false, hasMoves = false;
     {

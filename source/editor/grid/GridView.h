@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace tambrel
 {
@@ -78,6 +79,8 @@ public:
 private:
     void stepClick (int lane, int step, bool shift);
     void paintStep (int lane, int step, int velocity);
+    // The steps a drag moved over from one step to the next, that one included, in order.
+    static std::vector<int> stepsCrossed (int from, int to);
     void toggleMute (int lane);
     void selectLane (int lane);
     void repaintPlayheadCells (int step);
@@ -91,7 +94,8 @@ private:
     int dragMode = dragNone;
     int dragLane = -1;
     int paintValue = 0;
-    int lastPaintStep = -1;
+    int lastPaintStep = -1; // step last written by a paint or value-editor drag
+    int lastValueY = 0;     // where the value editor's drag last was
     bool menuShowing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GridView)

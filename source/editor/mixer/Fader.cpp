@@ -85,6 +85,11 @@ void Fader::mouseDrag (const juce::MouseEvent& e)
 
 void Fader::mouseUp (const juce::MouseEvent&)
 {
+    endGesture();
+}
+
+void Fader::endGesture()
+{
     if (gestureOpen)
     {
         gestureOpen = false;

@@ -35,6 +35,8 @@ public:
     // gesture and the release closes it, a wheel turn is a gesture of its own. A host recording
     // automation sees one touch per hand on the fader.
     std::function<void()> onGestureStart, onGestureEnd;
+    // Closes a gesture still open (a press not released), for an owner that goes away first.
+    void endGesture();
 
     float defaultValue = 0.8333333f; // 0 dB on a channel fader
     bool isMaster = false;

@@ -126,7 +126,11 @@ FxPanel::FxPanel (TambrelProcessor& p)
     syncFromModel();
 }
 
-FxPanel::~FxPanel() = default;
+FxPanel::~FxPanel()
+{
+    // A host writing touch automation would keep "volume" touched if the fader went while held.
+    masterFader.endGesture();
+}
 
 void FxPanel::edit (const std::function<void (Song&)>& change)
 {

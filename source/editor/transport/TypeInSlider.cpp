@@ -10,8 +10,9 @@ namespace tambrel
 
 namespace
 {
-// One interval step per canvas unit of vertical travel, so a tempo moves by half a BPM per
-// unit: fine enough to land on any value, quick enough to cross the range in one gesture.
+// One interval step per screen pixel of vertical travel, so a tempo moves by half a BPM per
+// pixel at any window size: fine enough to land on any value, quick enough to cross the range
+// in one gesture.
 constexpr int dragUnitsForFullRange = 540;
 } // namespace
 
@@ -40,9 +41,11 @@ void TypeInSlider::mouseDrag (const juce::MouseEvent& e)
 
 juce::MouseEvent TypeInSlider::asSidewaysDrag (const juce::MouseEvent& e) const
 {
-    // The framework drags a bar by its horizontal travel: hand it the vertical travel instead.
+    // The framework drags a bar by its horizontal travel: hand it the vertical travel instead,
+    // in screen pixels (a small window shows fewer pixels per unit of the canvas).
     const auto down = e.mouseDownPosition;
-    return e.withNewPosition (juce::Point<float> (down.x + (down.y - e.position.y), e.position.y));
+    const float pixelsPerUnit = juce::Component::getApproximateScaleFactorForComponent (this);
+    return e.withNewPosition (juce::Point<float> (down.x + (down.y - e.position.y) * pixelsPerUnit, e.position.y));
 }
 
 void TypeInSlider::openEntry()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tambrel
 {
@@ -97,6 +98,64 @@ int clampedVoice (int voice)
 {
     return juce::jlimit (0, numVoices - 1, voice);
 }
+
+// The lines of each paragraph, word-wrapped at the width.
+std::vector<juce::GlyphArrangement> wrappedParagraphs (const juce::StringArray& paragraphs, const juce::Font& font, float width)
+{
+    std::vector<juce::GlyphArrangement> laidOut (paragraphs.size());
+    for (int i = 0; i < paragraphs.size(); ++i)
+        laidOut[(size_t) i].addJustifiedText (font, paragraphs[i], 0.0f, font.getAscent(), width, juce::Justification::left);
+    return laidOut;
+}
+
+int lineCount (juce::GlyphArrangement& glyphs)
+{
+    int lines = 0;
+    float baseline = std::numeric_limits<float>::lowest();
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (glyphs.getGlyph (i).getBaselineY() > baseline + 0.5f)
+        {
+            baseline = glyphs.getGlyph (i).getBaselineY();
+            ++lines;
+        }
+    return lines;
+}
+
+// The body's text and the exciter's, each starting on its own line, in at most maxLines lines
+// all told: a pair too long for that at the panel's size is set a little smaller.
+void drawDescription (juce::Graphics& g, const juce::String& description, juce::Rectangle<float> area, int maxLines)
+{
+    // The panel is painted behind its body picture on every tick of the editor's timer: lay
+    // the text out only when it is to be drawn.
+    if (! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
+    const auto paragraphs = juce::StringArray::fromLines (description);
+    auto font = look::uiFont (0, 11.5f);
+    auto laidOut = wrappedParagraphs (paragraphs, font, area.getWidth());
+    const auto totalLines = [&] {
+        int lines = 0;
+        for (auto& paragraph : laidOut)
+            lines += std::max (1, lineCount (paragraph));
+        return lines;
+    };
+    while (totalLines() > maxLines && font.getHeight() > 8.0f)
+    {
+        font.setHeight (font.getHeight() - 0.25f);
+        laidOut = wrappedParagraphs (paragraphs, font, area.getWidth());
+    }
+
+    float y = area.getY();
+    for (auto& paragraph : laidOut)
+    {
+        paragraph.moveRangeOfGlyphs (0, -1, area.getX(), y);
+        y += (float) std::max (1, lineCount (paragraph)) * font.getHeight();
+    }
+    g.saveState();
+    g.reduceClipRegion (area.toNearestInt());
+    for (const auto& paragraph : laidOut)
+        paragraph.draw (g);
+    g.restoreState();
+}
 } // namespace
 
 VoicePanel::VoicePanel (TambrelProcessor& p)
@@ -134,7 +193,7 @@ VoicePanel::VoicePanel (TambrelProcessor& p)
         knob->onChange = [this, i] (float value) { setParam (i, value); };
         knob->onRelease = [this, i] {
             if (releaseAuditions (i) && ! recordMoves)
-                processor.auditionVoice (processor.selectedVoice, auditionVelocity);
+                auditionRemeasured();
         };
         if (i <= param::rivets)
             knob->setTooltip (paramTooltips[i]);
@@ -151,6 +210,13 @@ VoicePanel::VoicePanel (TambrelProcessor& p)
 
 VoicePanel::~VoicePanel()
 {
+    // A host closing its window takes no focus away: a name still being typed is kept, under
+    // the same guard as any other late name.
+    if (nameLabel.isBeingEdited())
+    {
+        onChange = nullptr;
+        nameLabel.hideEditor (false);
+    }
     knobs.clear();
 }
 
@@ -259,6 +325,30 @@ void VoicePanel::bodyOrExciterChosen (bool body)
     syncFromModel();
     if (onChange)
         onChange();
+}
+
+void VoicePanel::auditionRemeasured()
+{
+    // A turn of pitch, decay or hardness moves the voice's loudness by several dB: measure it
+    // before the hit is heard, so that it sounds as the sequencer will play it next, not as it
+    // sounded before the turn.
+    const int voice = clampedVoice (processor.selectedVoice);
+    const auto gains = [&] {
+        const juce::ScopedLock lock (processor.modelLock);
+        return processor.song.kit.voices[(size_t) voice].calibration;
+    };
+    const auto before = gains();
+    processor.recalibrateVoice (voice);
+    bool remeasured = false;
+    {
+        const juce::ScopedLock lock (processor.modelLock);
+        remeasured = processor.song.kit.voices[(size_t) voice].calibration != before;
+        if (remeasured)
+            ++processor.song.version;
+    }
+    if (remeasured)
+        processor.commitEdit();
+    processor.auditionVoice (processor.selectedVoice, auditionVelocity);
 }
 
 void VoicePanel::chokeChosen()
@@ -377,9 +467,8 @@ void VoicePanel::paint (juce::Graphics& g)
                                            label.getHeight() + 2).toFloat(), 5.0f);
 
     g.setColour (look::Palette::textDim);
-    g.setFont (look::uiFont (0, 11.5f));
-    g.drawFittedText (description, 18, bodyView.getBottom() + 4, std::max (getWidth() - 36, 0), 44,
-                      juce::Justification::topLeft, 3, 1.0f);
+    drawDescription (g, description,
+                     { 18.0f, (float) bodyView.getBottom() + 4.0f, (float) std::max (getWidth() - 36, 0), 44.0f }, 3);
 
     for (size_t section = 0; section < 4; ++section)
         look::drawSectionTitle (g, *pictures, pixels, sectionTitles[section],

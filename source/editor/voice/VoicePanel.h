@@ -52,6 +52,7 @@ public:
 private:
     void bodyOrExciterChosen (bool body);
     void chokeChosen();
+    void auditionRemeasured();
     void nameEdited();
 
     TambrelProcessor& processor;

@@ -21,6 +21,16 @@ constexpr float fineDragPerPixel = 0.0008f;
 constexpr float wheelStep = 0.05f;
 // Smaller steps than this are no change: the owner would write and publish for nothing.
 constexpr float smallestChange = 0.000001f;
+constexpr float valueTextHeight = 10.0f;
+// Monospaced digits stay readable narrowed to three quarters; beyond that the text gets smaller.
+constexpr float narrowestValueText = 0.75f;
+
+float naturalWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
 } // namespace
 
 ParamKnob::ParamKnob (int index)
@@ -42,6 +52,15 @@ ParamKnob::ParamKnob (const juce::String& captionText, std::function<juce::Strin
 }
 
 ParamKnob::~ParamKnob() = default;
+
+juce::Font ParamKnob::valueFont (const juce::String& text, float width)
+{
+    auto font = look::monoFont (valueTextHeight);
+    const float natural = naturalWidth (font, text);
+    if (natural > width && natural > 0.0f)
+        font.setHorizontalScale (std::max (narrowestValueText, std::max (width, 0.0f) / natural));
+    return look::shrunkToFit (font, text, width);
+}
 
 void ParamKnob::changeValue (float newValue)
 {
@@ -67,8 +86,13 @@ void ParamKnob::mouseDrag (const juce::MouseEvent& e)
     changeValue (dragStartValue - dy * perPixel);
 }
 
-void ParamKnob::mouseUp (const juce::MouseEvent&)
+void ParamKnob::mouseUp (const juce::MouseEvent& e)
 {
+    // A press that moved nothing ends no gesture: it may be the first half of a double-click,
+    // which would otherwise be heard at the value it is about to leave. The second press of a
+    // double-click was ended by the double-click itself.
+    if (e.getNumberOfClicks() > 1 || std::abs (value - dragStartValue) < smallestChange)
+        return;
     if (onRelease)
         onRelease();
 }
@@ -106,9 +130,9 @@ void ParamKnob::paint (juce::Graphics& g)
                     { (float) w / 2.0f - (float) s / 2.0f, 13.0f, (float) s, (float) s }, value);
 
     g.setColour (showsMove ? look::Palette::alert : look::Palette::textDim);
-    g.setFont (look::monoFont (10.0f));
-    g.drawText (formatValue ? formatValue (value) : juce::String(), 0, h - textHeight, w, textHeight,
-                juce::Justification::centred, false);
+    const auto text = formatValue ? formatValue (value) : juce::String();
+    g.setFont (valueFont (text, (float) w));
+    g.drawText (text, 0, h - textHeight, w, textHeight, juce::Justification::centred, false);
 }
 
 } // namespace tambrel

@@ -34,7 +34,7 @@ public:
     void paint (juce::Graphics&) override;
 
     std::function<void (float)> onChange; // the new value, whenever a gesture changed it
-    std::function<void()> onRelease;      // the end of a gesture: mouse up, and after a double-click
+    std::function<void()> onRelease;      // the end of a gesture: mouse up after a change, and after a double-click
 
     int param = -1;                       // the voice parameter shown, -1 for other values
     float value = 0.0f;                   // the value shown
@@ -43,6 +43,11 @@ public:
     juce::String caption;
     std::function<juce::String (float)> formatValue;
     bool showsMove = false;               // value comes from a recorded move of the playing step
+
+    // The font of a value text on a knob of the given width: the read-out's own size when the
+    // text fits, else narrowed a little and then made smaller, so that a long text (a pitch
+    // with its note name) shows whole rather than losing its ends.
+    static juce::Font valueFont (const juce::String& text, float width);
 
 private:
     void changeValue (float newValue);

@@ -28,11 +28,18 @@ juce::String fixedPoint (double x, int decimals)
     return text;
 }
 
+// The unit is chosen after rounding, so that a value just under a unit's boundary reads as
+// its neighbours above it do ("1.00 s", not "1000 ms"; "100 Hz", not "100.0 Hz").
+bool roundsBelow (const juce::String& rounded, double boundary)
+{
+    return rounded.getDoubleValue() < boundary;
+}
+
 // A time that spans milliseconds to seconds.
 juce::String durationText (double seconds)
 {
-    if (seconds < 1.0)
-        return wholeNumber (1000.0 * seconds) + " ms";
+    if (const auto ms = wholeNumber (1000.0 * seconds); roundsBelow (ms, 1000.0))
+        return ms + " ms";
     return fixedPoint (seconds, 2) + " s";
 }
 
@@ -42,10 +49,10 @@ juce::String pitchText (float v)
     const double hz = pitchHz (v);
 
     juce::String text;
-    if (hz < 100.0)
-        text = fixedPoint (hz, 1) + " Hz";
-    else if (hz < 1000.0)
-        text = wholeNumber (hz) + " Hz";
+    if (const auto tenths = fixedPoint (hz, 1); roundsBelow (tenths, 100.0))
+        text = tenths + " Hz";
+    else if (const auto whole = wholeNumber (hz); roundsBelow (whole, 1000.0))
+        text = whole + " Hz";
     else
         text = fixedPoint (hz / 1000.0, 2) + " kHz";
 
@@ -64,8 +71,8 @@ juce::String gainText (double dB)
 
 juce::String frequencyText (float hz)
 {
-    if (hz < 1000.0f)
-        return wholeNumber (hz) + " Hz";
+    if (const auto whole = wholeNumber (hz); roundsBelow (whole, 1000.0))
+        return whole + " Hz";
     return fixedPoint (hz / 1000.0, 1) + " kHz";
 }
 

@@ -206,7 +206,8 @@ TEST (GridMenus, RowMenuListsLengthsWithTheStoredOneTicked)
 TEST (GridMenus, RowClipboardCarriesStepsAndStoredLength)
 {
     GridRig g;
-    EXPECT_FALSE (findEntry (menuEntries (g.grid.rowMenu (lane)), "Paste row")->enabled && ! rowClipboard().hasRow);
+    GridRig other; // another editor window of the process
+    EXPECT_FALSE (findEntry (menuEntries (g.grid.rowMenu (lane)), "Paste row")->enabled) << "nothing copied yet";
 
     g.setPattern ([] (Pattern& p) {
         p.laneLength[0] = 12;
@@ -218,7 +219,6 @@ TEST (GridMenus, RowClipboardCarriesStepsAndStoredLength)
     EXPECT_TRUE (rowClipboard().hasRow);
 
     // Pasted in another editor window of the process.
-    GridRig other;
     const auto versionBefore = other.version();
     choose (menuEntries (other.grid.rowMenu (lane)), "Paste row");
     EXPECT_TRUE (other.pattern().steps[lane] == source);
@@ -319,8 +319,10 @@ TEST (GridMenus, AChoiceAfterTheEditorClosedChangesNothing)
         return std::pair { processor.song.version, processor.song.patterns[0] };
     }();
     editor.reset();
-    EditorRig::runMessagesFor (50);
+    // At once: a menu left to notice its target's deletion on its own timer could still be
+    // chosen from in the meantime.
     EXPECT_EQ (modal.getNumModalComponents(), modalBefore) << "the open menu closed with the editor";
+    EditorRig::runMessagesFor (50);
 
     for (const auto* path : { "Velocity > Accent", "Flam", "Clear step", "Nudge > Late 10%" })
         findEntry (stepEntries, path)->action();

@@ -3,6 +3,9 @@
 
 #include "editor/grid/GridTestSupport.h"
 
+#include <atomic>
+#include <thread>
+
 namespace tambrel::testing
 {
 namespace
@@ -150,11 +153,12 @@ TEST (GridMouse, PaintDragStaysInItsLane)
 {
     GridRig g;
     const auto before = g.pattern();
-    g.rig.drag (g.grid, g.cellCentre (emptyLane, 0), g.cellCentre (emptyLane + 4, 7));
+    // Down into other rows and across twelve cells in eight mouse moves.
+    g.rig.drag (g.grid, g.cellCentre (emptyLane, 0), g.cellCentre (emptyLane + 4, 11));
 
     const auto after = g.pattern();
     for (int s = 0; s < 16; ++s)
-        EXPECT_EQ (after.steps[emptyLane][(size_t) s].velocity, s <= 7 ? 96 : 0) << "step " << s + 1;
+        EXPECT_EQ (after.steps[emptyLane][(size_t) s].velocity, s <= 11 ? 96 : 0) << "step " << s + 1;
     for (int lane = 0; lane < numLanes; ++lane)
     {
         if (lane == emptyLane)
@@ -168,6 +172,38 @@ TEST (GridMouse, PaintDragStaysInItsLane)
     for (int s = 2; s <= 5; ++s)
         EXPECT_EQ (g.step (emptyLane, s).velocity, 0) << "step " << s + 1;
     EXPECT_EQ (g.step (emptyLane, 1).velocity, 96);
+}
+
+TEST (GridMouse, AFastStrokeLeavesNoHoles)
+{
+    // Eight mouse events for fifteen cells: most events skip a cell.
+    GridRig g;
+    g.rig.drag (g.grid, g.cellCentre (emptyLane, 0), g.cellCentre (emptyLane, 15));
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ (g.step (emptyLane, s).velocity, 96) << "step " << s + 1;
+
+    // Backwards, clearing: the press turns the accented last step off.
+    g.setPattern ([] (Pattern& p) { p.steps[emptyLane][15].velocity = 127; });
+    g.rig.drag (g.grid, g.cellCentre (emptyLane, 15), g.cellCentre (emptyLane, 0));
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ (g.step (emptyLane, s).velocity, 0) << "step " << s + 1;
+
+    // In the value editor, the bars crossed follow the line the mouse drew, bottom left to top right.
+    g.setPattern ([] (Pattern& p) {
+        for (auto& step : p.steps[emptyLane])
+            step.velocity = 64;
+    });
+    g.rig.processor().selectedVoice = emptyLane;
+    g.rig.drag (g.grid, { g.cellCentre (0, 0).x, 544.0f }, { g.cellCentre (0, 15).x, 466.0f });
+    int previous = 0;
+    for (int s = 0; s < 16; ++s)
+    {
+        const int velocity = g.step (emptyLane, s).velocity;
+        EXPECT_GT (velocity, previous) << "step " << s + 1;
+        previous = velocity;
+    }
+    EXPECT_EQ (g.step (emptyLane, 0).velocity, 1);
+    EXPECT_EQ (g.step (emptyLane, 15).velocity, 127);
 }
 
 TEST (GridMouse, LongPatternsShowTwoPagesOf32Columns)
@@ -250,6 +286,53 @@ TEST (GridMouse, ValueEditorWritesTheSelectedLanesSteps)
         // Steps that are off stay untouched.
         g.rig.click (g.grid, { g.cellCentre (0, 5).x, (float) c.y });
         EXPECT_TRUE (g.step (emptyLane, 5) == Step {});
+    }
+}
+
+TEST (GridMouse, AStepIsTestedAndEditedInOneHoldOfTheModelLock)
+{
+    // A host thread switches the step between 64 and off whenever it can take the model lock.
+    // A step click that read 64 writes 127; the value editor writes only steps that are on. If
+    // either read the step under one hold and wrote it under another, the host could turn the
+    // step off in between, and 127 would land on a step that was off.
+    for (bool valueEditor : { true, false })
+    {
+        SCOPED_TRACE (valueEditor ? "value editor" : "step click");
+        GridRig g;
+        constexpr int step = 3;
+        g.setPattern ([] (Pattern& p) { p.steps[emptyLane][step].velocity = 64; });
+        g.rig.processor().selectedVoice = emptyLane;
+
+        auto& processor = g.rig.processor();
+        std::atomic<bool> stop { false };
+        std::atomic<int> wrongEdits { 0 }, replacements { 0 };
+        std::thread host ([&] {
+            bool on = true;
+            while (! stop.load())
+            {
+                const juce::ScopedTryLock lock (processor.modelLock);
+                if (! lock.isLocked())
+                    continue;
+                auto& cell = processor.song.patterns[(size_t) processor.editedPattern.load()].steps[emptyLane][step];
+                if (! on && cell.velocity == 127)
+                    ++wrongEdits;
+                on = ! on;
+                cell.velocity = on ? 64 : 0;
+                ++replacements;
+            }
+        });
+
+        for (int i = 0; i < (valueEditor ? 20000 : 3000) && wrongEdits.load() == 0; ++i)
+        {
+            if (valueEditor)
+                g.grid.laneSet (step, 466, false); // the top of the bars: velocity 127
+            else
+                g.clickCell (emptyLane, step);
+        }
+        stop = true;
+        host.join();
+        EXPECT_GT (replacements.load(), 100);
+        EXPECT_EQ (wrongEdits.load(), 0);
     }
 }
 

@@ -3,7 +3,6 @@
 
 #include "editor/grid/GridPainter.h"
 #include "editor/grid/GridTestSupport.h"
-#include "editor/voice/VoiceColour.h"
 
 namespace tambrel::testing
 {
@@ -70,7 +69,7 @@ void playUntilStep (TambrelProcessor& p, int absoluteStep)
 TEST (GridPainting, CellsShowVelocityLengthAndMoves)
 {
     GridRig g;
-    const auto c = voiceColour (lane);
+    const auto c = designedAccent (lane);
     g.setPattern ([] (Pattern& p) {
         p.steps[lane] = {};
         p.steps[lane][8].velocity = 96;
@@ -96,7 +95,7 @@ TEST (GridPainting, CellsShowVelocityLengthAndMoves)
 
     EXPECT_TRUE (colourNear (pic.cell (lane + 1, 9), pastEnd));
     const float edge = (float) g.grid.cellBounds (lane + 1, 4).getRight();
-    EXPECT_TRUE (colourNear (pic.at ({ edge - 1.0f, (float) GridGeometry::rowTop (lane + 1) + 12.0f }), voiceColour (lane + 1)))
+    EXPECT_TRUE (colourNear (pic.at ({ edge - 1.0f, (float) GridGeometry::rowTop (lane + 1) + 12.0f }), designedAccent (lane + 1)))
         << "the lane's own length is marked at its last step";
 
     // The selected lane's value bars: full for the accent, a base line for an off step.
@@ -237,9 +236,33 @@ TEST (GridPainting, BusyPatternPictures)
         {
             g.grid.page = page;
             const auto image = g.rig.snapshot();
-            const auto file = EditorRig::savePicture ("grid-busy-" + juce::String (length) + "-page" + juce::String (page + 1),
-                                                      image.getClippedImage (g.grid.getBoundsInParent()));
-            EXPECT_TRUE (file.existsAsFile());
+            EditorRig::savePicture ("grid-busy-" + juce::String (length) + "-page" + juce::String (page + 1),
+                                    image.getClippedImage (g.grid.getBoundsInParent()));
+
+            // Every cell of the page shows its step: lit when on, dark when off, flat past its lane's length.
+            Picture pic (g);
+            const auto pattern = g.pattern();
+            for (int l = 0; l < numLanes; ++l)
+                for (int s = 32 * page; s < std::min (length, 32 * page + 32); ++s)
+                {
+                    const auto cell = g.grid.cellBounds (l, s).reduced (4);
+                    float sum = 0.0f;
+                    for (int y = cell.getY(); y < cell.getBottom(); ++y)
+                        for (int x = cell.getX(); x < cell.getRight(); ++x)
+                            sum += pic.at ({ (float) x, (float) y }).getBrightness();
+                    const float brightness = sum / (float) (cell.getWidth() * cell.getHeight());
+                    const int laneLength = pattern.laneLength[(size_t) l] >= 1 ? pattern.laneLength[(size_t) l] : length;
+                    SCOPED_TRACE ("lane " + std::to_string (l + 1) + " step " + std::to_string (s + 1));
+                    if (s >= laneLength)
+                        EXPECT_TRUE (colourNear (pic.cell (l, s), pastEnd));
+                    else if (pattern.steps[(size_t) l][(size_t) s].velocity > 0)
+                        EXPECT_GT (brightness, 0.3f) << "a step that is on is lit";
+                    else
+                        EXPECT_LT (brightness, 0.25f) << "a step that is off is dark (the playhead's a little lighter)";
+                }
+            // The muted lane's name is dimmed.
+            const auto nameArea = [] (int l) { return juce::Rectangle<int> (40, GridGeometry::rowTop (l) + 1, 98, 23); };
+            EXPECT_LT (pic.brightest (nameArea (9)), pic.brightest (nameArea (8)) * 0.75f);
 
             // The value bars of the selected lane with each tab, for the eye.
             g.rig.click (g.grid, { g.grid.geometry().valueTabX (length == 16 ? 6 : 7) + 20.0f, 445.0f });

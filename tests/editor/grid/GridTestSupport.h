@@ -4,6 +4,7 @@
 // edited pattern read and written under the model lock, and a probe of repainted areas.
 
 #include "editor/EditorRig.h"
+#include "editor/grid/GridMenus.h"
 #include "editor/grid/GridView.h"
 
 #include <vector>
@@ -13,7 +14,8 @@ namespace tambrel::testing
 
 struct GridRig
 {
-    GridRig() : grid (*rig.find<GridView>()) {}
+    // The row clipboard is the process's: each test starts with it empty, whatever ran before.
+    GridRig() : grid (*rig.find<GridView>()) { rowClipboard() = RowClipboard {}; }
 
     // Sets up the edited pattern as a user would have left it (one commit).
     template <typename Change>
@@ -45,58 +47,6 @@ struct GridRig
 
     EditorRig rig;
     GridView& grid;
-};
-
-// Records what a component asks to repaint while it lives, through a stand-in cached image
-// (which the component owns). Nothing of the component is drawn meanwhile.
-struct RepaintLog
-{
-    explicit RepaintLog (juce::Component& c) : component (c)
-    {
-        component.setCachedComponentImage (new Probe (*this));
-        clear(); // installing it repaints everything once
-    }
-    ~RepaintLog() { component.setCachedComponentImage (nullptr); }
-
-    void clear()
-    {
-        areas.clear();
-        wholeRepaints = 0;
-    }
-
-    int pixelCount() const
-    {
-        juce::RectangleList<int> list;
-        for (const auto& a : areas)
-            list.add (a);
-        int pixels = 0;
-        for (const auto& r : list)
-            pixels += r.getWidth() * r.getHeight();
-        return pixels;
-    }
-
-    juce::Component& component;
-    std::vector<juce::Rectangle<int>> areas;
-    int wholeRepaints = 0;
-
-private:
-    struct Probe : juce::CachedComponentImage
-    {
-        explicit Probe (RepaintLog& l) : log (l) {}
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override
-        {
-            ++log.wholeRepaints;
-            return true;
-        }
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            log.areas.push_back (area);
-            return true;
-        }
-        void releaseResources() override {}
-        RepaintLog& log;
-    };
 };
 
 } // namespace tambrel::testing

@@ -58,7 +58,14 @@ TEST (TempoControl, DraggingUpRaisesAndDownLowersTheTempoSmoothly)
     TempoRig t;
     const double start = t.tempo.getValue();
     t.rig.drag (t.tempo, { 60, 30 }, { 60, 10 });
-    EXPECT_EQ (t.documentTempo(), start + 10.0) << "half a BPM per canvas unit";
+    EXPECT_EQ (t.documentTempo(), start + 10.0) << "half a BPM per pixel, one pixel per unit at 1280";
+
+    // In the smallest window 20 canvas units are 12 pixels on the screen.
+    t.rig.setSize (768, 492);
+    t.rig.drag (t.tempo, { 60, 30 }, { 60, 10 });
+    EXPECT_EQ (t.documentTempo(), start + 16.0) << "half a BPM per pixel at every size";
+    t.rig.setSize (1280, 820);
+    t.rig.drag (t.tempo, { 60, 10 }, { 60, 22 }); // back to where it was
 
     t.rig.drag (t.tempo, { 60, 10 }, { 60, 40 });
     EXPECT_EQ (t.documentTempo(), start - 5.0);
@@ -155,14 +162,35 @@ TEST (TempoControl, ClosingTheWindowWithAFieldOpenOrClosingIsSafe)
 {
     for (bool closing : { false, true })
     {
-        auto t = std::make_unique<TempoRig>();
-        t->openField();
-        t->type ("150");
+        SCOPED_TRACE (closing ? "Return pressed, its message not yet delivered" : "the field open");
+        TempoRig t;
+        const auto version = t.version();
+        juce::Component::SafePointer<juce::TextEditor> field (t.openField());
+        t.type ("150");
         if (closing)
-            t->tempo.getEntry()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // delivered later
-        t.reset();
+            t.tempo.getEntry()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // delivered later
+        t.rig.closeEditor();
         EditorRig::runMessages();
+        EXPECT_EQ (field.getComponent(), nullptr) << "the field went with the window";
+        EXPECT_EQ (t.version(), version) << "a window closing applies no half-finished tempo";
+        EXPECT_EQ (t.documentTempo(), 96.0);
     }
+}
+
+TEST (TempoControl, AHostTempoStartingWhileTypingDiscardsTheTypedTempo)
+{
+    TempoRig t { juce::AudioProcessor::wrapperType_VST3 };
+    const double before = t.documentTempo();
+    ASSERT_NE (t.openField(), nullptr);
+    t.type ("150");
+
+    t.rig.processor().hostTempoActive = true;
+    t.rig.processor().currentBpm = 133.0;
+    t.rig.tick();
+    EditorRig::runMessages();
+    EXPECT_EQ (t.tempo.getEntry(), nullptr);
+    EXPECT_EQ (t.documentTempo(), before) << "what was typed must not reach the document";
+    EXPECT_EQ (t.tempo.getValue(), 133.0) << "the control shows the host's tempo";
 }
 
 TEST (TempoControl, NoFieldWhileTheHostSetsTheTempo)
