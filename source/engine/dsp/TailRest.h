@@ -40,9 +40,11 @@ public:
         return quietSamples >= tailLength;
     }
 
-    // n silent samples passed while the effect rested.
-    void skipSilence (int n) noexcept
+    // n silent samples pass while the effect rests: its output is silence too.
+    void restThrough (float* left, float* right, int n) noexcept
     {
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
         filled = (filled + n % cellLength) % cellLength;
         loud = false;
     }

@@ -248,9 +248,7 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
 
     if (asleep && isSilentBlock (left, right, n))
     {
-        std::fill_n (left, n, 0.0f);
-        std::fill_n (right, n, 0.0f);
-        rest.skipSilence (n);
+        rest.restThrough (left, right, n);
         return;
     }
 
@@ -323,9 +321,7 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
             // Resting lines hold zeros: running them on silence would give silence.
             if (silentInput)
             {
-                std::fill_n (chunkLeft, c, 0.0f);
-                std::fill_n (chunkRight, c, 0.0f);
-                rest.skipSilence (c);
+                rest.restThrough (chunkLeft, chunkRight, c);
                 continue;
             }
             asleep = false;

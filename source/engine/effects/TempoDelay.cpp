@@ -111,9 +111,7 @@ void TempoDelay::processSpan (float* left, float* right, int n, float target, fl
         if (silentInput)
         {
             glideInSilence (target, cg, n);
-            std::fill_n (left, n, 0.0f);
-            std::fill_n (right, n, 0.0f);
-            rest.skipSilence (n);
+            rest.restThrough (left, right, n);
             return;
         }
         asleep = false;
