@@ -110,15 +110,16 @@ namespace
         p.setPlayHead (&host);
         p.prepareToPlay (sampleRate, blocks == Blocks::regular ? blockSize : 1024);
 
-        const auto playingSamples = (int64_t) (length.playing * sampleRate);
-        const auto totalSamples = playingSamples + (int64_t) (length.stopped * sampleRate);
+        // The host stops at the first 512-sample boundary after the playing time, as it did
+        // when every render was made of 512-sample blocks; an odd block never spans the stop,
+        // so every cut stops the transport at the same sample.
+        const auto playingSamples = ((int64_t) (length.playing * sampleRate) + blockSize - 1) / blockSize * blockSize;
+        const auto totalSamples = (int64_t) ((length.playing + length.stopped) * sampleRate);
         std::vector<float> left ((size_t) totalSamples), right ((size_t) totalSamples);
         juce::MidiBuffer midi;
         int64_t done = 0;
         for (int index = 0; done < totalSamples; ++index)
         {
-            // A block never spans the host's stop, so every cut stops the transport at the
-            // same sample.
             const auto end = done < playingSamples ? playingSamples : totalSamples;
             const int n = (int) std::min ((int64_t) blockSizeAt (blocks, index), end - done);
             float* channels[] = { left.data() + done, right.data() + done };
