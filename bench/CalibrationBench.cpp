@@ -1,6 +1,6 @@
-// Wall time of the loudness calibration, which holds the model lock while a set loads, a
-// host restores its state or instantiates the plug-in. Target: a kit of sixteen long
-// voices in under 150 ms.
+// Wall time of the loudness calibration, which a set load, a host's state restore, a new
+// instance and the recalibration after an edit wait for (outside the model lock). Target:
+// a kit of sixteen long voices in under 150 ms.
 
 #include "engine/calibration/LoudnessCalibration.h"
 #include "engine/voice/ModeTables.h"
@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <ctime>
 
 namespace
 {
@@ -46,17 +47,21 @@ std::array<VoiceSettings, numVoices> mixedKit()
 
 // Times calibrate on a fresh copy of what make() builds. A knob edit or a set load finds
 // the processor's mode tables built, so they are built before the clock starts (the first
-// calibration in a process pays for them).
+// calibration in a process pays for them). cpu_ms is the processor time of all the
+// process's threads per calibration: what it takes from the cores a host's audio thread
+// also needs (a thread that waits by spinning counts here, one that sleeps does not).
 template <typename Make, typename Calibrate>
 void timeCalibration (benchmark::State& state, Make&& make, Calibrate&& calibrate)
 {
     buildModeTables();
+    const std::clock_t cpuStart = std::clock();
     for (auto _ : state)
     {
         auto voices = make();
         calibrate (voices);
         benchmark::DoNotOptimize (voices);
     }
+    state.counters["cpu_ms"] = 1000.0 * (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC / (double) state.iterations();
 }
 
 void BM_CalibrateAllVoices_LongBells (benchmark::State& state)

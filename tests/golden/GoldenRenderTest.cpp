@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -85,7 +88,19 @@ namespace
         out.write (reinterpret_cast<const char*> (samples.data()), (std::streamsize) (samples.size() * sizeof (float)));
     }
 
-    std::string renderDigest (TambrelProcessor& p, const std::string& name, RenderLength length = {})
+    // How a host cuts the stream into blocks: always 512 samples, or a fixed run of odd
+    // sizes, empty blocks included, as hosts that split their cycles at automation points,
+    // loop ends or a transport start hand them over.
+    enum class Blocks { regular, odd };
+
+    int blockSizeAt (Blocks blocks, int index)
+    {
+        static constexpr int odd[] = { 1, 7, 64, 0, 333, 1024, 511, 2, 96, 1000, 17, 512, 0, 255 };
+        return blocks == Blocks::regular ? blockSize : odd[(size_t) index % std::size (odd)];
+    }
+
+    std::string renderDigest (TambrelProcessor& p, const std::string& name, RenderLength length = {},
+                              Blocks blocks = Blocks::regular)
     {
         RollingHost host;
         {
@@ -93,28 +108,45 @@ namespace
             host.bpm = p.song.tempo;
         }
         p.setPlayHead (&host);
-        p.prepareToPlay (sampleRate, blockSize);
+        p.prepareToPlay (sampleRate, blocks == Blocks::regular ? blockSize : 1024);
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        // The host stops at the first 512-sample boundary after the playing time, as it did
+        // when every render was made of 512-sample blocks; an odd block never spans the stop,
+        // so every cut stops the transport at the same sample.
+        const auto playingSamples = ((int64_t) (length.playing * sampleRate) + blockSize - 1) / blockSize * blockSize;
+        const auto totalSamples = (int64_t) ((length.playing + length.stopped) * sampleRate);
+        std::vector<float> left ((size_t) totalSamples), right ((size_t) totalSamples);
         juce::MidiBuffer midi;
-        Digest digest;
-        std::vector<float> samples;
-        float peak = 0.0f;
-        const auto playingSamples = (int64_t) (length.playing * sampleRate);
-        const auto totalSamples = playingSamples + (int64_t) (length.stopped * sampleRate);
-        for (int64_t done = 0; done < totalSamples; done += blockSize)
+        int64_t done = 0;
+        for (int index = 0; done < totalSamples; ++index)
         {
+            const auto end = done < playingSamples ? playingSamples : totalSamples;
+            const int n = (int) std::min ((int64_t) blockSizeAt (blocks, index), end - done);
+            float* channels[] = { left.data() + done, right.data() + done };
+            juce::AudioBuffer<float> buffer (channels, 2, n);
             host.samplePosition = done;
             host.playing = done < playingSamples;
             p.processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                digest.add (buffer.getReadPointer (ch), blockSize);
-                samples.insert (samples.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
-                peak = std::max (peak, buffer.getMagnitude (ch, 0, blockSize));
-            }
+            done += n;
         }
         p.setPlayHead (nullptr);
+
+        // Digested and dumped as the stored references were made: left then right, per
+        // 512 samples.
+        Digest digest;
+        std::vector<float> samples;
+        float peak = 0.0f;
+        for (int64_t start = 0; start < totalSamples; start += blockSize)
+        {
+            const int n = (int) std::min ((int64_t) blockSize, totalSamples - start);
+            for (const auto* channel : { left.data(), right.data() })
+            {
+                digest.add (channel + start, n);
+                samples.insert (samples.end(), channel + start, channel + start + n);
+                for (int i = 0; i < n; ++i)
+                    peak = std::max (peak, std::abs (channel[start + i]));
+            }
+        }
         EXPECT_GT (peak, 0.01f) << "a golden render that is silent proves nothing";
         dumpRender (name, samples);
 
@@ -172,27 +204,37 @@ namespace
     }
 }
 
-TEST (GoldenRender, FactorySetsAndTheHeavyKitSoundExactlyAsStored)
+// Every render is made twice: with blocks of 512 samples and with the odd run of sizes.
+// Both must give the stored digest: the sound may not depend on how the host cuts it up.
+TEST (GoldenRender, FactorySetsAndTheHeavyKitSoundExactlyAsStoredAtAnyBlockSize)
 {
-    std::map<std::string, std::string> rendered;
-    for (int set = 0; set < numFactorySets; ++set)
+    std::map<std::string, std::string> rendered, renderedInOddBlocks;
+    for (const auto blocks : { Blocks::regular, Blocks::odd })
     {
-        TambrelProcessor p;
-        p.setCurrentProgram (set);
-        const auto name = juce::String (factorySets[set].name).replaceCharacter (' ', '_').toStdString();
-        rendered[name] = renderDigest (p, name);
+        auto& into = blocks == Blocks::regular ? rendered : renderedInOddBlocks;
+        const std::string suffix = blocks == Blocks::regular ? "" : "_odd_blocks";
+        for (int set = 0; set < numFactorySets; ++set)
+        {
+            TambrelProcessor p;
+            p.setCurrentProgram (set);
+            const auto name = juce::String (factorySets[set].name).replaceCharacter (' ', '_').toStdString();
+            into[name] = renderDigest (p, name + suffix, {}, blocks);
+        }
+        {
+            TambrelProcessor p;
+            p.applySong (heavyKit());
+            into["heavy_kit"] = renderDigest (p, "heavy_kit" + suffix, {}, blocks);
+        }
+        {
+            // The heavy kit stopped after two seconds: voices, echoes and reverbs ring out to silence.
+            TambrelProcessor p;
+            p.applySong (heavyKit());
+            into["heavy_kit_tails"] = renderDigest (p, "heavy_kit_tails" + suffix, { 2.0, 14.0 }, blocks);
+        }
     }
-    {
-        TambrelProcessor p;
-        p.applySong (heavyKit());
-        rendered["heavy_kit"] = renderDigest (p, "heavy_kit");
-    }
-    {
-        // The heavy kit stopped after two seconds: voices, echoes and reverbs ring out to silence.
-        TambrelProcessor p;
-        p.applySong (heavyKit());
-        rendered["heavy_kit_tails"] = renderDigest (p, "heavy_kit_tails", { 2.0, 14.0 });
-    }
+
+    for (const auto& [name, digest] : rendered)
+        EXPECT_EQ (renderedInOddBlocks.at (name), digest) << name << " sounds different when the host's blocks are cut otherwise";
 
     if (const char* write = std::getenv ("TAMBREL_WRITE_GOLDEN"); write != nullptr && std::strcmp (write, "1") == 0)
     {

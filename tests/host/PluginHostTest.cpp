@@ -212,13 +212,16 @@ TEST_P (HostedTambrel, StateRestoredIntoASecondInstanceGivesIdenticalBytes)
     pumpMessages (50);
     EXPECT_EQ (stateOf (*second), saved);
 
-    // The host's view of the volume follows the restored state. JUCE 7's LV2 host refreshes
-    // only control ports after a restore, never patch parameters, so there the identical
-    // state bytes above (which carry the volume) are the check.
+    // The host's view of every parameter follows the restored state: the VST3 host reads it
+    // back from the controller, the LV2 host from the patch message the plug-in sends in the
+    // next block. A restore that set the volume without telling the host would leave the LV2
+    // host showing one level while another plays.
     runner.process (512);
     pumpMessages (50);
-    if (auto* volume = findVolumeParameter (*second); volume != nullptr && ! isLv2())
+    if (auto* volume = findVolumeParameter (*second); volume != nullptr)
         EXPECT_NEAR (volume->getValue(), 0.5f, 1.0e-3f);
+    if (! isLv2())
+        EXPECT_EQ (second->getCurrentProgram(), programIndexNamed (*second, "Foundry"));
 }
 
 TEST_P (HostedTambrel, ProgramChangesFromTheHostLoadEachFactorySet)

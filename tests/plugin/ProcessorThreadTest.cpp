@@ -1,9 +1,11 @@
 #include "engine/plugin/TambrelProcessor.h"
+#include "model/factory/FactorySets.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 using namespace tambrel;
 
@@ -140,4 +142,97 @@ TEST (ProcessorThreaded, DocumentReplacementsFromTwoThreadsNeverBringBackAnOlder
     EXPECT_EQ (p.song.tempo, 1000.0 + restored.load());
     EXPECT_GE (p.editedPattern.load(), 0);
     EXPECT_LE (p.editedPattern.load(), 15);
+}
+
+// A calibration renders for milliseconds up to seconds. A host thread that asks for the
+// state meanwhile must not wait for it, whichever path calibrates: a document applied, a
+// factory kit, a body chosen in the editor, the timer after an edit.
+TEST (ProcessorThreaded, EveryCalibrationMeasuresWithTheModelLockFree)
+{
+    uint32_t now = 1000;
+    TambrelProcessor p;
+    p.millisecondClock = [&now] { return now; };
+
+    int calibrations = 0, lockedOut = 0;
+    p.calibrator = [&] (VoiceSettings* const* voices, int count)
+    {
+        ++calibrations;
+        std::thread host ([&]
+        {
+            if (p.modelLock.tryEnter())
+                p.modelLock.exit();
+            else
+                ++lockedOut;
+        });
+        host.join();
+        calibrateVoices (voices, count);
+    };
+
+    auto editVoice = [&p] (int voice, auto&& change)
+    {
+        const juce::ScopedLock sl (p.modelLock);
+        change (p.song.kit.voices[(size_t) voice]);
+        ++p.song.version;
+    };
+
+    p.applySong (buildFactorySet (1));
+    p.loadFactorySet (2);
+    p.loadFactoryKitOnly (3);
+
+    editVoice (4, [] (VoiceSettings& v) { v.body = v.body == bodyBell ? bodyBar : bodyBell; });
+    p.recalibrateVoice (4);
+    p.commitEdit();
+
+    editVoice (5, [] (VoiceSettings& v) { v.params[param::pitch] = 0.77f; });
+    p.commitEdit();
+    now += 200;
+    p.timerCallback();
+
+    EXPECT_EQ (calibrations, 5);
+    EXPECT_EQ (lockedOut, 0);
+}
+
+// The timer measures a copy; an edit of the same voice that lands meanwhile keeps its
+// sound, and the gains measured for the sound it replaced are not written over it.
+TEST (ProcessorThreaded, AnEditDuringTheTimersMeasurementGetsGainsForItsOwnSound)
+{
+    uint32_t now = 1000;
+    TambrelProcessor p;
+    p.millisecondClock = [&now] { return now; };
+
+    auto setPitch = [&p] (float pitch)
+    {
+        {
+            const juce::ScopedLock sl (p.modelLock);
+            p.song.kit.voices[5].params[param::pitch] = pitch;
+            ++p.song.version;
+        }
+        p.commitEdit();
+    };
+
+    bool editDuringMeasurement = true;
+    p.calibrator = [&] (VoiceSettings* const* voices, int count)
+    {
+        calibrateVoices (voices, count);
+        if (std::exchange (editDuringMeasurement, false))
+            setPitch (0.2f);
+    };
+
+    setPitch (0.6f);
+    now += 200;
+    p.timerCallback();
+    now += 200;
+    p.timerCallback();
+
+    VoiceSettings expected;
+    {
+        const juce::ScopedLock sl (p.modelLock);
+        expected = p.song.kit.voices[5];
+    }
+    ASSERT_EQ (expected.params[param::pitch], 0.2f);
+    calibrateVoice (expected);
+
+    const juce::ScopedLock sl (p.modelLock);
+    EXPECT_EQ (p.song.kit.voices[5].calibration, expected.calibration);
+    EXPECT_EQ (p.snapshots.pending()->kit.voices[5].calibration, expected.calibration);
 }

@@ -315,10 +315,12 @@ void VoicePanel::bodyOrExciterChosen (bool body)
         auto& settings = processor.song.kit.voices[(size_t) voice];
         (body ? settings.body : settings.exciter) = id - 1;
         ++processor.song.version;
-        // Bodies differ in loudness by tens of dB: measure the new one before the hit below
-        // is heard, not at the processor's next recalibration.
-        processor.recalibrateVoice (voice);
     }
+
+    // Bodies differ in loudness by tens of dB: measure the new one before the hit below
+    // is heard, not at the processor's next recalibration. Outside the lock, which the
+    // measurement would otherwise hold from a host asking for the state.
+    processor.recalibrateVoice (voice);
 
     processor.commitEdit();
     processor.auditionVoice (processor.selectedVoice, auditionVelocity);

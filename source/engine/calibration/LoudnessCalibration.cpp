@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -253,9 +255,9 @@ namespace
     };
 
     // A thread that renders the second hit of each measurement while the calling thread
-    // renders the first. It lives for one calibration and waits for its next hit spinning
-    // rather than sleeping: the next hit follows within a fraction of a millisecond, and a
-    // core that has just been put to sleep wakes up slow. Should no thread be had, the
+    // renders the first. It lives for one calibration and sleeps between hits: a thread
+    // that spun there would take a core from the host's audio thread for the whole
+    // calibration, which on a busy machine is an xrun. Should no thread be had, the
     // caller renders both hits.
     class HitPartner
     {
@@ -278,7 +280,11 @@ namespace
         {
             if (! thread.joinable())
                 return;
-            pending.store (&stopServing, std::memory_order_release);
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                stopping = true;
+            }
+            changed.notify_all();
             thread.join();
         }
 
@@ -293,7 +299,12 @@ namespace
                 return;
             }
 
-            pending.store (&partnerJob, std::memory_order_release);
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                pending = &partnerJob;
+            }
+            changed.notify_all();
+
             std::exception_ptr ownFailure;
             try
             {
@@ -303,8 +314,11 @@ namespace
             {
                 ownFailure = std::current_exception();
             }
-            while (pending.load (std::memory_order_acquire) != nullptr)
-                std::this_thread::yield();
+
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                changed.wait (lock, [this] { return pending == nullptr; });
+            }
 
             if (ownFailure != nullptr)
                 std::rethrow_exception (ownFailure);
@@ -315,16 +329,15 @@ namespace
     private:
         void serve() noexcept
         {
+            std::unique_lock<std::mutex> lock (mutex);
             for (;;)
             {
-                const auto* job = pending.load (std::memory_order_acquire);
-                if (job == &stopServing)
+                changed.wait (lock, [this] { return stopping || pending != nullptr; });
+                if (stopping)
                     return;
-                if (job == nullptr)
-                {
-                    std::this_thread::yield();
-                    continue;
-                }
+
+                const auto* job = pending;
+                lock.unlock();
                 try
                 {
                     (*job)();
@@ -333,12 +346,16 @@ namespace
                 {
                     partnerFailure = std::current_exception();
                 }
-                pending.store (nullptr, std::memory_order_release);
+                lock.lock();
+                pending = nullptr;
+                changed.notify_all();
             }
         }
 
-        inline static const std::function<void()> stopServing {};
-        std::atomic<const std::function<void()>*> pending { nullptr };
+        std::mutex mutex;
+        std::condition_variable changed;          // a job was handed over, finished, or stopping
+        const std::function<void()>* pending = nullptr;
+        bool stopping = false;
         std::exception_ptr partnerFailure; // written by the partner before it clears pending
         std::thread thread;
     };

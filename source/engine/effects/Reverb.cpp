@@ -136,6 +136,7 @@ void Reverb::prepare (double fs)
 void Reverb::reset() noexcept
 {
     clearLinesAndStates();
+    rest.reset();
     lastSize = lastDamp = -1.0f;
 }
 
@@ -150,28 +151,23 @@ void Reverb::clearLinesAndStates() noexcept
     earlyState[0] = earlyState[1] = 0.0f;
     std::fill (std::begin (dampState), std::end (dampState), 0.0f);
     asleep = false;
-    quietSamples = 0;
 }
 
-void Reverb::noteTail (bool silentInput, float loudestWrite, int n) noexcept
+bool Reverb::noteTail (bool silentInput, float loudestWrite, int n) noexcept
 {
-    if (! silentInput || ! (loudestWrite < tailSleepLevel))
-    {
-        quietSamples = 0;
-        return;
-    }
-    quietSamples = std::min (quietSamples + n, lines[0].size());
+    if (! rest.noteSpan (n, ! silentInput || ! (loudestWrite < tailSleepLevel), lines[0].size()))
+        return false;
 
     // Every slot of every line has been rewritten below the sleep level since the input
     // went quiet: the tail is gone, so the reverb rests from true silence.
-    if (quietSamples < lines[0].size())
-        return;
     const auto small = [] (float x) { return std::fabs (x) < tailSleepLevel; };
     if (! (small (inputLowState) && small (earlyState[0]) && small (earlyState[1])
            && std::all_of (std::begin (dampState), std::end (dampState), small)))
-        return;
+        return false;
     clearLinesAndStates();
     asleep = true;
+    rest.restart();
+    return true;
 }
 
 void Reverb::buildTaps (float size, float damp) noexcept
@@ -250,18 +246,11 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
         lastDamp = damp;
     }
 
-    const bool silentInput = isSilentBlock (left, right, n);
-    if (asleep)
+    if (asleep && isSilentBlock (left, right, n))
     {
-        if (silentInput)
-        {
-            std::fill_n (left, n, 0.0f);
-            std::fill_n (right, n, 0.0f);
-            return;
-        }
-        asleep = false;
+        rest.restThrough (left, right, n);
+        return;
     }
-    float loudestWrite = 0.0f;
 
     const double fs = sampleRate;
     const float t60 = plate ? 3.7f * size + 0.8f
@@ -318,11 +307,27 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
     const Float4 inputSigns { -1.0f, 1.0f, -1.0f, 1.0f }; // the input enters with alternating signs
     Float4 damp0 = float4::load (dampState), damp1 = float4::load (dampState + 4);
 
-    for (int chunkStart = 0; chunkStart < n; chunkStart += chunk)
+    // Chunks also end where the rest cells end, so the tail is let go at the same sample
+    // whatever the blocks are.
+    for (int chunkStart = 0, c = 0; chunkStart < n; chunkStart += c)
     {
-        const int c = std::min (chunk, n - chunkStart);
+        c = std::min ({ chunk, n - chunkStart, rest.untilCellEnd() });
         float* const chunkLeft = left + chunkStart;
         float* const chunkRight = right + chunkStart;
+
+        const bool silentInput = isSilentBlock (chunkLeft, chunkRight, c);
+        if (asleep)
+        {
+            // Resting lines hold zeros: running them on silence would give silence.
+            if (silentInput)
+            {
+                rest.restThrough (chunkLeft, chunkRight, c);
+                continue;
+            }
+            asleep = false;
+            rest.restart();
+        }
+        float loudestWrite = 0.0f;
 
         const int writeBefore = preDelay.writeIndex;
         for (int s = 0; s < c; ++s)
@@ -429,11 +434,15 @@ void Reverb::process (float* left, float* right, int n, float size, float damp) 
             for (const auto& written : lineWrites)
                 loudestWrite = std::max (loudestWrite, loudestOf (written, c));
         }
-    }
 
-    float4::store (dampState, damp0);
-    float4::store (dampState + 4, damp1);
-    noteTail (silentInput, loudestWrite, n);
+        float4::store (dampState, damp0);
+        float4::store (dampState + 4, damp1);
+        if (noteTail (silentInput, loudestWrite, c))
+        {
+            damp0 = float4::load (dampState);
+            damp1 = float4::load (dampState + 4);
+        }
+    }
 }
 
 bool Reverb::hasSubnormalState() const noexcept

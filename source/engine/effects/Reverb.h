@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/DelayLine.h"
+#include "engine/dsp/TailRest.h"
 
 namespace tambrel
 {
@@ -47,7 +48,8 @@ public:
 private:
     void updateGeometry (float size, float damp) noexcept;
     void buildTaps (float size, float damp) noexcept;
-    void noteTail (bool silentInput, float loudestWrite, int n) noexcept;
+    // True when the span let the tail go (every line and state is then zero).
+    bool noteTail (bool silentInput, float loudestWrite, int n) noexcept;
     void clearLinesAndStates() noexcept;
 
     double sampleRate = 48000.0;
@@ -63,7 +65,7 @@ private:
     float lineDelay[8] {};
     float dampState[8] {};
     bool asleep = false;
-    int quietSamples = 0; // samples since the input fell silent with every line below tailSleepLevel
+    TailRest rest;
 };
 
 } // namespace tambrel

@@ -37,7 +37,7 @@ void TempoDelay::reset() noexcept
     smoothedDelay = 0.0f;
     toneL = toneR = 0.0f;
     asleep = false;
-    quietSamples = 0;
+    rest.reset();
 }
 
 void TempoDelay::glideInSilence (float target, float cg, int n) noexcept
@@ -55,21 +55,18 @@ void TempoDelay::glideInSilence (float target, float cg, int n) noexcept
 
 void TempoDelay::noteTail (bool silentInput, float loudestWrite, int n) noexcept
 {
-    if (! silentInput || ! (loudestWrite < tailSleepLevel))
-    {
-        quietSamples = 0;
+    if (! rest.noteSpan (n, ! silentInput || ! (loudestWrite < tailSleepLevel), lineL.size()))
         return;
-    }
-    quietSamples = std::min (quietSamples + n, lineL.size());
 
     // Every slot of both lines has been rewritten below the sleep level since the input
     // went quiet: nothing is left to echo.
-    if (quietSamples < lineL.size() || ! (std::fabs (toneL) < tailSleepLevel && std::fabs (toneR) < tailSleepLevel))
+    if (! (std::fabs (toneL) < tailSleepLevel && std::fabs (toneR) < tailSleepLevel))
         return;
     lineL.clear();
     lineR.clear();
     toneL = toneR = 0.0f;
     asleep = true;
+    rest.restart();
 }
 
 float TempoDelay::targetSamples (int delayTime, double bpm, double fs) noexcept
@@ -95,18 +92,30 @@ void TempoDelay::process (float* left, float* right, int n, double bpm, int dela
     // instead of clicking.
     const float cg = float (1.0 - std::exp (-1.0 / (0.08 * sampleRate)));
 
+    // Cut where the rest cells end, so the tail is let go at the same sample whatever the
+    // blocks are.
+    for (int start = 0; start < n;)
+    {
+        const int span = std::min (n - start, rest.untilCellEnd());
+        processSpan (left + start, right + start, span, target, loopGain, ct, cg, pingPong);
+        start += span;
+    }
+}
+
+void TempoDelay::processSpan (float* left, float* right, int n, float target, float loopGain, float ct, float cg,
+                              bool pingPong) noexcept
+{
     const bool silentInput = isSilentBlock (left, right, n);
     if (asleep)
     {
         if (silentInput)
         {
             glideInSilence (target, cg, n);
-            std::fill_n (left, n, 0.0f);
-            std::fill_n (right, n, 0.0f);
+            rest.restThrough (left, right, n);
             return;
         }
         asleep = false;
-        quietSamples = 0;
+        rest.restart();
     }
     float loudestWrite = 0.0f;
 

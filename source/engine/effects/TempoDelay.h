@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/DelayLine.h"
+#include "engine/dsp/TailRest.h"
 
 namespace tambrel
 {
@@ -37,6 +38,9 @@ public:
 
 private:
     void glideInSilence (float target, float cg, int n) noexcept;
+    // One stretch of a block that does not cross the end of a rest cell.
+    void processSpan (float* left, float* right, int n, float target, float loopGain, float ct, float cg,
+                      bool pingPong) noexcept;
     void noteTail (bool silentInput, float loudestWrite, int n) noexcept;
 
     double sampleRate = 48000.0;
@@ -44,7 +48,7 @@ private:
     float smoothedDelay = 0.0f; // samples; 0 or less = not set yet
     float toneL = 0.0f, toneR = 0.0f;
     bool asleep = false;
-    int quietSamples = 0; // samples since the input fell silent with both lines below tailSleepLevel
+    TailRest rest;
 };
 
 } // namespace tambrel

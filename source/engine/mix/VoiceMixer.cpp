@@ -106,6 +106,7 @@ void VoiceMixer::reset() noexcept
     windowStruck = false;
     windowCoupledSounding = false;
     windowLongestDecay = 0.0f;
+    soundedInWindow.fill (false);
 
     if (voiceMeters != nullptr)
         for (int d = 0; d < numVoices; ++d)
@@ -132,7 +133,7 @@ void VoiceMixer::mixVoices (VoiceEngine* voices, ChannelEq* channelEqs, const So
     }
 }
 
-bool VoiceMixer::wakeIfRung (VoiceEngine& voice, int d, const Song& song, int c, int n) noexcept
+bool VoiceMixer::wakeIfRung (VoiceEngine& voice, int d, const Song& song, int c) noexcept
 {
     const VoiceSettings& kitVoice = song.kit.voices[(size_t) d];
     if (! (kitVoice.params[param::couple] > 0.0f))
@@ -141,7 +142,9 @@ bool VoiceMixer::wakeIfRung (VoiceEngine& voice, int d, const Song& song, int c,
     const float* previous = couplingHistory[0][d];
     const float gain = couplingGuard.gain();
     float strongest = 0.0f;
-    for (int k = c; k < c + n; ++k)
+    // What arrives in the rest of the window, which is known from its start: a voice then
+    // wakes where the window begins, however the window is cut into runs.
+    for (int k = c; k < window; ++k)
         strongest = std::max (strongest, std::abs (couplingBus[(size_t) k] - previous[k]) * gain);
 
     if (! (strongest > wakeThreshold))
@@ -172,12 +175,13 @@ void VoiceMixer::mixRun (VoiceEngine* voices, ChannelEq* channelEqs, const Song&
         VoiceEngine& voice = voices[d];
         float* historyNow = couplingHistory[1][d];
 
-        if (! voice.active && ! wakeIfRung (voice, d, song, c, n))
+        if (! voice.active && ! soundedInWindow[(size_t) d] && ! wakeIfRung (voice, d, song, c))
         {
             std::fill (historyNow + c, historyNow + c + n, 0.0f);
             continue;
         }
         sounding[soundingCount++] = d;
+        soundedInWindow[(size_t) d] = true;
 
         const auto& p = voice.settings.params;
         const float q = p[param::couple];
@@ -325,6 +329,7 @@ void VoiceMixer::closeWindow() noexcept
     windowStruck = false;
     windowCoupledSounding = false;
     windowLongestDecay = 0.0f;
+    soundedInWindow.fill (false);
 }
 
 } // namespace tambrel

@@ -103,7 +103,7 @@ public:
 private:
     void mixRun (VoiceEngine* voices, ChannelEq* channelEqs, const Song& song,
                  float* outL, float* outR, const SendBuses& sends, int start, int count) noexcept;
-    bool wakeIfRung (VoiceEngine& voice, int d, const Song& song, int c, int n) noexcept;
+    bool wakeIfRung (VoiceEngine& voice, int d, const Song& song, int c) noexcept;
     void closeWindow() noexcept;
 
     std::atomic<float>* voiceMeters = nullptr;
@@ -113,6 +113,11 @@ private:
     bool windowStruck = false;
     bool windowCoupledSounding = false;
     float windowLongestDecay = 0.0f;
+
+    // Voices that sounded in the current window. A voice that falls silent keeps its strip
+    // (its equaliser's ring-out included) to the window's end, so where the host's blocks
+    // cut the window cannot change what the strip does.
+    std::array<bool, numVoices> soundedInWindow {};
 };
 
 } // namespace tambrel

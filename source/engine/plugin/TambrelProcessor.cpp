@@ -158,19 +158,26 @@ void TambrelProcessor::timerCallback()
 
     editPending = false;
 
-    const juce::ScopedLock sl (modelLock);
-
+    // The changed voices are measured from copies outside the lock, so a host thread that
+    // asks for the state meanwhile is not kept waiting; the gains go back under the lock to
+    // each voice whose sound model is still the one measured. A voice edited again in the
+    // meantime is left to the next tick, which its edit has asked for.
     std::array<int, numVoices> changed {};
+    std::array<VoiceSettings, numVoices> measured;
     std::array<VoiceSettings*, numVoices> toCalibrate {};
     int numChanged = 0;
 
-    for (int i = 0; i < numVoices; ++i)
     {
-        if (soundModelDiffers (song.kit.voices[(size_t) i], calibratedVoices[(size_t) i]))
+        const juce::ScopedLock sl (modelLock);
+        for (int i = 0; i < numVoices; ++i)
         {
-            changed[(size_t) numChanged] = i;
-            toCalibrate[(size_t) numChanged] = &song.kit.voices[(size_t) i];
-            ++numChanged;
+            if (soundModelDiffers (song.kit.voices[(size_t) i], calibratedVoices[(size_t) i]))
+            {
+                changed[(size_t) numChanged] = i;
+                measured[(size_t) numChanged] = song.kit.voices[(size_t) i];
+                toCalibrate[(size_t) numChanged] = &measured[(size_t) numChanged];
+                ++numChanged;
+            }
         }
     }
 
@@ -179,13 +186,15 @@ void TambrelProcessor::timerCallback()
 
     // The voices are independent, so they are calibrated side by side; the gains are
     // the same as one at a time.
-    calibrateVoices (toCalibrate.data(), numChanged);
+    calibrator (toCalibrate.data(), numChanged);
 
+    const juce::ScopedLock sl (modelLock);
+    bool applied = false;
     for (int k = 0; k < numChanged; ++k)
-    {
-        const auto i = (size_t) changed[(size_t) k];
-        calibratedVoices[i] = song.kit.voices[i];
-    }
+        applied = takeCalibration (changed[(size_t) k], measured[(size_t) k]) || applied;
+
+    if (! applied)
+        return;
 
     ++song.version;
     snapshots.publishSnapshot (song);
@@ -193,14 +202,24 @@ void TambrelProcessor::timerCallback()
 
 void TambrelProcessor::applySong (const Song& newSong)
 {
+    // Measured outside the lock: a host thread asking for the state waits only for the
+    // copy below, not for sixteen offline renders.
+    auto voices = newSong.kit.voices;
+    calibrateKit (voices);
+    applyCalibratedSong (newSong, voices);
+}
+
+void TambrelProcessor::applyCalibratedSong (const Song& newSong, const std::array<VoiceSettings, numVoices>& voices)
+{
     bool songMode = false;
 
     {
         const juce::ScopedLock sl (modelLock);
         const auto previousVersion = song.version;
         song = newSong;
+        song.kit.voices = voices;
         song.version = previousVersion + 1;
-        calibrateAllVoices();
+        calibratedVoices = voices;
         snapshots.publishSnapshot (song);
         // Decided under the lock: another thread may edit the moment it is released.
         songMode = song.songMode;
@@ -227,13 +246,38 @@ void TambrelProcessor::recalibrateVoice (int voice)
     if (voice < 0 || voice >= numVoices)
         return;
 
+    VoiceSettings measured;
+    {
+        const juce::ScopedLock sl (modelLock);
+        const auto& settings = song.kit.voices[(size_t) voice];
+        if (! soundModelDiffers (settings, calibratedVoices[(size_t) voice]))
+            return;
+        measured = settings;
+    }
+
+    VoiceSettings* const one[] = { &measured };
+    calibrator (one, 1);
+    takeCalibration (voice, measured);
+}
+
+void TambrelProcessor::calibrateKit (std::array<VoiceSettings, numVoices>& voices)
+{
+    std::array<VoiceSettings*, numVoices> all {};
+    for (int i = 0; i < numVoices; ++i)
+        all[(size_t) i] = &voices[(size_t) i];
+    calibrator (all.data(), numVoices);
+}
+
+bool TambrelProcessor::takeCalibration (int voice, const VoiceSettings& measured)
+{
     const juce::ScopedLock sl (modelLock);
     auto& settings = song.kit.voices[(size_t) voice];
-    if (! soundModelDiffers (settings, calibratedVoices[(size_t) voice]))
-        return;
+    if (soundModelDiffers (settings, measured))
+        return false;
 
-    tambrel::calibrateVoice (settings);
+    settings.calibration = measured.calibration;
     calibratedVoices[(size_t) voice] = settings;
+    return true;
 }
 
 //==============================================================================
@@ -260,13 +304,15 @@ void TambrelProcessor::loadFactoryKitOnly (int index)
         index = 0;
 
     const Song factory = buildFactorySet (index);
+    auto voices = factory.kit.voices;
+    calibrateKit (voices);
 
     // Held across the copy and the apply, so a state restored by the host in between
     // is not overwritten by a copy of the document it replaced.
     const juce::ScopedLock sl (modelLock);
     Song copy = song;
     copy.kit = factory.kit;
-    applySong (copy);
+    applyCalibratedSong (copy, voices);
 }
 
 void TambrelProcessor::auditionVoice (int voice, float velocity)

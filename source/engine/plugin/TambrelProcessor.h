@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/handoff/AuditionQueue.h"
+#include "engine/calibration/LoudnessCalibration.h"
 #include "engine/block/BlockEvents.h"
 #include "engine/kit/KitRenderer.h"
 #include "engine/sequencing/Sequencer.h"
@@ -63,8 +64,10 @@ public:
 
     // Measures one voice's loudness at once when its body, exciter or sound-shaping
     // parameters changed since it was last measured, so that a hit right after the edit
-    // plays at the new sound's level rather than waiting for the timer. Message thread;
-    // the caller's edit bumps the version and commits.
+    // plays at the new sound's level rather than waiting for the timer. Message thread,
+    // called without holding modelLock: the voice is measured from a copy outside it and
+    // only the gains are written back under it. The caller's edit bumps the version and
+    // commits.
     void recalibrateVoice (int voice);
 
     // The limiter's look-ahead, which is the latency the host is told about.
@@ -113,7 +116,23 @@ public:
     // (wrapping at 2^32); a test may put its own clock here.
     std::function<uint32_t()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
 
+    // Measures the loudness of several voices and writes their gains (by default the
+    // engine's calibration); always called without modelLock held. A test may put its own
+    // here to see what happens around a measurement.
+    std::function<void (VoiceSettings* const*, int)> calibrator { [] (VoiceSettings* const* voices, int count) { calibrateVoices (voices, count); } };
+
 private:
+
+    // Replaces the document with one whose voices are already calibrated (voices holds
+    // them, gains included), under modelLock.
+    void applyCalibratedSong (const Song& newSong, const std::array<VoiceSettings, numVoices>& voices);
+
+    // All sixteen voices through the calibrator.
+    void calibrateKit (std::array<VoiceSettings, numVoices>& voices);
+
+    // Writes measured's gains into the voice when its sound model is still the measured
+    // one (takes modelLock); false when the voice changed meanwhile.
+    bool takeCalibration (int voice, const VoiceSettings& measured);
 
     // Audio-thread stages of one block.
     std::optional<HostPosition> readHostPosition();

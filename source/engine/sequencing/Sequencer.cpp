@@ -75,6 +75,7 @@ void Sequencer::locate (const Song& d, double pos) noexcept
     st.sequenceEnded = false;
     st.cycleIsFill = false;
     pos = pos > 0.0 ? pos : 0.0; // also turns a NaN into the start
+    locatedAt = pos;
 
     if (d.songMode && ! d.chain.empty())
     {
@@ -286,7 +287,13 @@ void Sequencer::collectDueEvents (const Song& d, const TransportInfo& t, double 
         // The sample an event falls on decides both whether it is due and where it
         // sounds, so a hit on a block boundary lands on the same sample whichever
         // block sizes the host uses.
-        const double sample = std::floor ((e.time - t.positionBeats) / beatsPerSample + 1e-6);
+        //
+        // Nothing sounds before the point the transport started or jumped to: a hit
+        // nudged or humanized ahead of it waits for it. A host that rolls its latency
+        // pre-roll at negative positions would otherwise let such a hit sound early,
+        // by however much its nudge and draw happen to be.
+        const double time = e.lane < 0 ? e.time : std::max (e.time, locatedAt);
+        const double sample = std::floor ((time - t.positionBeats) / beatsPerSample + 1e-6);
 
         if (! (sample < (double) n))
         {

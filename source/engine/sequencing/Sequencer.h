@@ -95,6 +95,7 @@ private:
     double sampleRate = 48000.0;
     SequencerState st;
     double lastBlockStart = 0.0;          // beat at the start of the previous playing block
+    double locatedAt = 0.0;               // where the last locate put the sequencer (never negative)
     double lastScheduledGrid = -1.0e300; // grid of the newest step in the schedule; none after a locate
     StepMoveIndex moveIndex;             // the cycle pattern's moves by lane and step
     std::array<ScheduledEvent, scheduleCapacity> events {};
