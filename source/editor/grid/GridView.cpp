@@ -111,7 +111,6 @@ void GridView::stepClick (int lane, int step, bool shift)
     int velocity = 127;
     if (! shift)
     {
-        const juce::ScopedLock lock (processor.modelLock);
         const int current = editedPatternOf (processor).steps[(size_t) lane][(size_t) step].velocity;
         velocity = current == 0 ? 96 : (current < 127 ? 127 : 0);
     }

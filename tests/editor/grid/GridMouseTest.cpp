@@ -324,10 +324,14 @@ TEST (GridMouse, AStepIsTestedAndEditedInOneHoldOfTheModelLock)
 
         for (int i = 0; i < (valueEditor ? 20000 : 3000) && wrongEdits.load() == 0; ++i)
         {
+            // One edit per host turn: two clicks in a row would rightly cycle off, 96, 127.
+            const int turn = replacements.load();
             if (valueEditor)
                 g.grid.laneSet (step, 466, false); // the top of the bars: velocity 127
             else
                 g.clickCell (emptyLane, step);
+            while (replacements.load() == turn)
+                std::this_thread::yield();
         }
         stop = true;
         host.join();
