@@ -1,6 +1,6 @@
 // Editor painting figures: one full repaint of the window with the software renderer once its
 // background is cached (what every resize-free repaint costs at most), and the cost of
-// building that background (paid once per size, page or display scale).
+// a page switch and a new window size, which paid for building that background.
 
 #include "editor/TambrelEditor.h"
 #include "engine/plugin/TambrelProcessor.h"
@@ -48,6 +48,32 @@ namespace
         state.counters["backgroundBuilds"] = window.editor->getBackgroundBuildCount();
     }
 
+    // A new window size, as every step of a corner drag gives: the background is drawn again
+    // for it. The arguments are the width and height and the display's scale in percent; the
+    // size alternates with one two pixels narrower so that each paint meets a new size.
+    void BM_EditorNewSize (benchmark::State& state)
+    {
+        tambrel::TambrelProcessor processor;
+        std::unique_ptr<tambrel::TambrelEditor> editor (
+            dynamic_cast<tambrel::TambrelEditor*> (processor.createEditor()));
+        const float scale = (float) state.range (2) / 100.0f;
+        const int width = (int) state.range (0), height = (int) state.range (1);
+        juce::Image image (juce::Image::RGB, (int) ((float) width * scale), (int) ((float) height * scale), false,
+                           juce::SoftwareImageType());
+
+        bool narrower = false;
+        for (auto _ : state)
+        {
+            narrower = ! narrower;
+            editor->setSize (narrower ? width - 2 : width, height);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            editor->paintEntireComponent (g, true);
+            benchmark::ClobberMemory();
+        }
+        state.counters["backgroundBuilds"] = editor->getBackgroundBuildCount();
+    }
+
     void BM_EditorBackgroundBuild (benchmark::State& state)
     {
         EditorAtSize window (state);
@@ -55,7 +81,7 @@ namespace
         bool mixer = false;
         for (auto _ : state)
         {
-            // A page switch forces the next paint to rebuild the background.
+            // A page switch at an unchanged size: the background of the other page.
             mixer = ! mixer;
             window.editor->showPage (mixer);
             window.paint();
@@ -66,3 +92,8 @@ namespace
 
 BENCHMARK (BM_EditorFullRepaint)->Args ({ 1280, 820 })->Args ({ 1920, 1230 })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorBackgroundBuild)->Args ({ 1280, 820 })->Args ({ 1920, 1230 })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorNewSize)
+    ->Args ({ 1280, 820, 100 })
+    ->Args ({ 1920, 1230, 100 })
+    ->Args ({ 1920, 1230, 200 })
+    ->Unit (benchmark::kMillisecond);

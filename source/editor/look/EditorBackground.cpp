@@ -3,6 +3,7 @@
 #include "editor/look/BrushedMetal.h"
 #include "editor/look/DrawingHelpers.h"
 #include "editor/look/Fonts.h"
+#include "editor/look/Palette.h"
 
 #include <cmath>
 
@@ -179,23 +180,63 @@ PitTexture::PitTexture()
     drawPitGrid (g, random, { 11, 17.0f, 9.0f, 2.0f, 0.0f, 3.0f, 2.4f, 0.6f, 0.2f, 0.06f });
 }
 
-void paintEditorBackground (juce::Graphics& g, bool forMixer)
+namespace
 {
-    const juce::Rectangle<float> canvas { 0.0f, 0.0f, 1280.0f, 820.0f };
-
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff2c2e31), 0.0f,
-                                                       juce::Colour (0xff222427), 820.0f));
-    g.fillRect (canvas);
-
+// The case's dents at the device's resolution: the 187-unit tile redrawn once to a whole number
+// of pixels close to its size at this scale, then repeated pixel for pixel. Resampling the tile
+// at every pixel of the window instead costs more than all the rest of the background. The
+// repeat differs from the exact one by under half a pixel per tile, which no one can see in a
+// random texture.
+juce::Image pitTileAt (float pixelsPerUnit)
+{
     const juce::SharedResourcePointer<PitTexture> pits;
+    const int size = std::max (1, juce::roundToInt ((float) pitTile * pixelsPerUnit));
+    juce::Image tile (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    juce::Graphics g (tile);
     g.setTiledImageFill (pits->image, 0, 0, 1.0f);
-    g.fillRect (canvas);
+    g.addTransform (juce::AffineTransform::scale ((float) size / (float) pitTile));
+    g.fillRect (0.0f, 0.0f, (float) pitTile, (float) pitTile);
+    return tile;
+}
 
-    // A soft light from above the middle of the case.
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.05f), 512.0f, 147.6f,
-                                             juce::Colours::white.withAlpha (0.0f), 512.0f, 615.0f, true));
-    g.fillRect (canvas);
-    drawVignette (g, { 0.0f, 92.0f, 1280.0f, 728.0f }, 0.42f);
+// A soft light from above the middle of the case, filled only where it reaches.
+void paintGlow (juce::Graphics& g)
+{
+    const juce::Point<float> centre { 512.0f, 147.6f };
+    const float radius = 615.0f - centre.y;
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.05f), centre.x, centre.y,
+                                             juce::Colours::white.withAlpha (0.0f), centre.x, 615.0f, true));
+    g.fillRect (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre)
+                    .getIntersection ({ 0.0f, 0.0f, 1280.0f, 820.0f }));
+}
+
+// The case darkens towards its edges; the middle, which the vignette leaves untouched, is not
+// filled at all.
+void paintCaseVignette (juce::Graphics& g)
+{
+    const juce::Rectangle<float> area { 0.0f, 92.0f, 1280.0f, 728.0f };
+    // The vignette is clear inside 0.62 of its radius of 0.72 of the width, squashed to the
+    // area's proportions; a little less is left out, for the edge's antialiasing.
+    const float clearX = 0.98f * 0.62f * 0.72f * area.getWidth();
+    const float clearY = clearX * area.getHeight() / area.getWidth();
+    const juce::Point<float> centre { area.getCentreX(), area.getY() + 0.45f * area.getHeight() };
+
+    juce::Path ring;
+    ring.addRectangle (0.0f, 0.0f, 1280.0f, 820.0f);
+    ring.addEllipse (juce::Rectangle<float> (2.0f * clearX, 2.0f * clearY).withCentre (centre));
+    ring.setUsingNonZeroWinding (false);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (ring);
+    drawVignette (g, area, 0.42f);
+}
+
+// Everything on the case: its light and shade, the header's shadow, the header and the voice
+// panel's plate.
+void paintOverCase (juce::Graphics& g)
+{
+    paintGlow (g);
+    paintCaseVignette (g);
 
     // The header casts a short shadow on the case below it.
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::black.withAlpha (0.55f), 92.0f,
@@ -203,11 +244,71 @@ void paintEditorBackground (juce::Graphics& g, bool forMixer)
     g.fillRect (0.0f, 92.0f, 1280.0f, 10.0f);
 
     paintHeader (g);
-
-    if (! forMixer)
-        paintPatternRowWell (g);
-
     paintVoicePlate (g);
+}
+} // namespace
+
+void EditorBackdrop::draw (juce::Graphics& g, juce::Rectangle<float> window, juce::Point<int> pixels,
+                           const juce::AffineTransform& canvasToDevice, bool forMixer)
+{
+    if (shared.isNull() || shared.getWidth() != pixels.x || shared.getHeight() != pixels.y
+        || sharedTransform != canvasToDevice)
+        build (pixels, canvasToDevice);
+
+    g.drawImage (shared, window, juce::RectanglePlacement::stretchToFit);
+
+    if (forMixer)
+        return;
+    if (well.isNull())
+        buildWell();
+    const auto toWindow = juce::AffineTransform::scale (window.getWidth() / (float) pixels.x,
+                                                        window.getHeight() / (float) pixels.y)
+                              .translated (window.getPosition());
+    g.drawImage (well, wellPixels.toFloat().transformedBy (toWindow), juce::RectanglePlacement::stretchToFit);
+}
+
+void EditorBackdrop::build (juce::Point<int> pixels, const juce::AffineTransform& canvasToDevice)
+{
+    ++buildCount;
+    sharedTransform = canvasToDevice;
+    well = {};
+
+    shared = juce::Image (juce::Image::RGB, std::max (1, pixels.x), std::max (1, pixels.y), false);
+    juce::Graphics g (shared);
+    g.fillAll (Palette::windowBackground);
+
+    const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, 1280.0f, 820.0f).transformedBy (canvasToDevice);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (canvasToDevice);
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff2c2e31), 0.0f,
+                                                           juce::Colour (0xff222427), 820.0f));
+        g.fillRect (0.0f, 0.0f, 1280.0f, 820.0f);
+    }
+    {
+        // Anchored at the canvas's corner, as the tile would be in canvas units.
+        const auto tile = pitTileAt (canvasToDevice.mat00); // a uniform scale and a shift
+        const auto corner = canvas.getPosition().roundToInt();
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (canvas.toNearestInt());
+        g.setTiledImageFill (tile, corner.x, corner.y, 1.0f);
+        g.fillRect (canvas.toNearestInt());
+    }
+    g.addTransform (canvasToDevice);
+    paintOverCase (g);
+}
+
+void EditorBackdrop::buildWell()
+{
+    // The well with what lies under it: its faint outer outline blends with the case.
+    wellPixels = juce::Rectangle<float> (12.0f, 103.0f, 896.0f, 48.0f)
+                     .transformedBy (sharedTransform)
+                     .getSmallestIntegerContainer()
+                     .getIntersection (shared.getBounds());
+    well = shared.getClippedImage (wellPixels).createCopy();
+    juce::Graphics g (well);
+    g.addTransform (sharedTransform.translated ((float) -wellPixels.getX(), (float) -wellPixels.getY()));
+    paintPatternRowWell (g);
 }
 
 } // namespace tambrel::look
