@@ -2,7 +2,9 @@
 // background is cached (what every resize-free repaint costs at most), and the cost of
 // a page switch and a new window size, which paid for building that background.
 
+#include "editor/EditorCanvas.h"
 #include "editor/TambrelEditor.h"
+#include "editor/look/EditorBackground.h"
 #include "engine/plugin/TambrelProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -74,6 +76,30 @@ namespace
         state.counters["backgroundBuilds"] = editor->getBackgroundBuildCount();
     }
 
+    // The background alone at a new size (the part of BM_EditorNewSize that the editor's own
+    // paint pays; the rest is its controls' pictures at the new size).
+    void BM_EditorBackdropNewSize (benchmark::State& state)
+    {
+        tambrel::look::EditorBackdrop backdrop;
+        const float scale = (float) state.range (2) / 100.0f;
+        const int width = (int) state.range (0), height = (int) state.range (1);
+        juce::Image image (juce::Image::RGB, (int) ((float) width * scale), (int) ((float) height * scale), false,
+                           juce::SoftwareImageType());
+
+        bool narrower = false;
+        for (auto _ : state)
+        {
+            narrower = ! narrower;
+            const int w = narrower ? width - 2 : width;
+            const juce::Point<int> pixels { (int) ((float) w * scale), (int) ((float) height * scale) };
+            const auto placement = tambrel::canvasPlacement (w, height);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            backdrop.draw (g, { (float) w, (float) height }, pixels, placement.transform().scaled (scale), false);
+            benchmark::ClobberMemory();
+        }
+    }
+
     void BM_EditorBackgroundBuild (benchmark::State& state)
     {
         EditorAtSize window (state);
@@ -92,6 +118,11 @@ namespace
 
 BENCHMARK (BM_EditorFullRepaint)->Args ({ 1280, 820 })->Args ({ 1920, 1230 })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorBackgroundBuild)->Args ({ 1280, 820 })->Args ({ 1920, 1230 })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorBackdropNewSize)
+    ->Args ({ 1280, 820, 100 })
+    ->Args ({ 1920, 1230, 100 })
+    ->Args ({ 1920, 1230, 200 })
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorNewSize)
     ->Args ({ 1280, 820, 100 })
     ->Args ({ 1920, 1230, 100 })

@@ -5,7 +5,9 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tambrel::look
 {
@@ -199,45 +201,61 @@ juce::Image pitTileAt (float pixelsPerUnit)
     return tile;
 }
 
-// A soft light from above the middle of the case, filled only where it reaches.
-void paintGlow (juce::Graphics& g)
+// The case's light and shade, worked out for each pixel below the header: a faint white light
+// from above the middle (alpha 0.05 at (512, 147.6), none from 467.4 units away) and a darkening
+// towards the edges (clear within 0.62 of a radius of 0.72 of the width, squashed to the case's
+// proportions, then black rising to alpha 0.42 at the radius). The framework's radial gradients
+// cost more than all the rest of the background; here each row's values are worked out at every
+// eighth pixel and run straight in between, which no eye can tell from the exact curves.
+void shadeCase (juce::Image& image, const juce::AffineTransform& canvasToDevice)
 {
-    const juce::Point<float> centre { 512.0f, 147.6f };
-    const float radius = 615.0f - centre.y;
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.05f), centre.x, centre.y,
-                                             juce::Colours::white.withAlpha (0.0f), centre.x, 615.0f, true));
-    g.fillRect (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre)
-                    .getIntersection ({ 0.0f, 0.0f, 1280.0f, 820.0f }));
+    const auto area = juce::Rectangle<float> (0.0f, 92.0f, 1280.0f, 728.0f)
+                          .transformedBy (canvasToDevice)
+                          .getSmallestIntegerContainer()
+                          .getIntersection (image.getBounds());
+    if (area.isEmpty())
+        return;
+
+    const float k = canvasToDevice.mat00, ox = canvasToDevice.mat02, oy = canvasToDevice.mat12;
+    constexpr float glowAlpha = 13.0f / 255.0f, glowReach = 615.0f - 147.6f;
+    constexpr float shadeAlpha = 107.0f / 255.0f, shadeRadius = 0.72f * 1280.0f, squash = 1280.0f / 728.0f;
+    const auto light = [&] (float u, float v, float& times, float& plus) {
+        const float glow = glowAlpha * std::max (0.0f, 1.0f - std::hypot (u - 512.0f, v - 147.6f) / glowReach);
+        const float d = std::hypot (u - 640.0f, (v - (92.0f + 0.45f * 728.0f)) * squash) / shadeRadius;
+        const float shade = shadeAlpha * std::clamp ((d - 0.62f) / 0.38f, 0.0f, 1.0f);
+        times = (1.0f - glow) * (1.0f - shade);
+        plus = 255.0f * glow * (1.0f - shade);
+    };
+
+    constexpr int span = 8;
+    const int width = area.getWidth();
+    std::vector<float> times ((size_t) (width / span + 2)), plus (times.size());
+    juce::Image::BitmapData pixels (image, area.getX(), area.getY(), width, area.getHeight(),
+                                    juce::Image::BitmapData::readWrite);
+    for (int j = 0; j < area.getHeight(); ++j)
+    {
+        const float v = ((float) (area.getY() + j) - oy) / k;
+        for (size_t n = 0; n < times.size(); ++n)
+            light (((float) (area.getX() + (int) n * span) - ox) / k, v, times[n], plus[n]);
+
+        auto* pixel = pixels.getLinePointer (j);
+        for (int i = 0; i < width; i += span)
+        {
+            const auto n = (size_t) (i / span);
+            float t = times[n], p = plus[n] + 0.5f;
+            const float dt = (times[n + 1] - times[n]) / (float) span, dp = (plus[n + 1] - plus[n]) / (float) span;
+            for (int e = std::min (i + span, width); i < e; ++i, t += dt, p += dp, pixel += pixels.pixelStride)
+                for (int c = 0; c < 3; ++c)
+                    pixel[c] = (juce::uint8) std::min (255.0f, (float) pixel[c] * t + p);
+            i -= span;
+        }
+    }
 }
 
-// The case darkens towards its edges; the middle, which the vignette leaves untouched, is not
-// filled at all.
-void paintCaseVignette (juce::Graphics& g)
-{
-    const juce::Rectangle<float> area { 0.0f, 92.0f, 1280.0f, 728.0f };
-    // The vignette is clear inside 0.62 of its radius of 0.72 of the width, squashed to the
-    // area's proportions; a little less is left out, for the edge's antialiasing.
-    const float clearX = 0.98f * 0.62f * 0.72f * area.getWidth();
-    const float clearY = clearX * area.getHeight() / area.getWidth();
-    const juce::Point<float> centre { area.getCentreX(), area.getY() + 0.45f * area.getHeight() };
-
-    juce::Path ring;
-    ring.addRectangle (0.0f, 0.0f, 1280.0f, 820.0f);
-    ring.addEllipse (juce::Rectangle<float> (2.0f * clearX, 2.0f * clearY).withCentre (centre));
-    ring.setUsingNonZeroWinding (false);
-
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (ring);
-    drawVignette (g, area, 0.42f);
-}
-
-// Everything on the case: its light and shade, the header's shadow, the header and the voice
-// panel's plate.
+// Everything on the case after its light and shade: the header's shadow, the header and the
+// voice panel's plate.
 void paintOverCase (juce::Graphics& g)
 {
-    paintGlow (g);
-    paintCaseVignette (g);
-
     // The header casts a short shadow on the case below it.
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::black.withAlpha (0.55f), 92.0f,
                                                        juce::Colours::transparentBlack, 102.0f));
@@ -275,15 +293,20 @@ void EditorBackdrop::build (juce::Point<int> pixels, const juce::AffineTransform
 
     shared = juce::Image (juce::Image::RGB, std::max (1, pixels.x), std::max (1, pixels.y), false);
     juce::Graphics g (shared);
-    g.fillAll (Palette::windowBackground);
 
     const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, 1280.0f, 820.0f).transformedBy (canvasToDevice);
     {
+        // The bands beside the canvas, then the case's colour, darkening downwards, row by row.
         juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (canvasToDevice);
-        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff2c2e31), 0.0f,
-                                                           juce::Colour (0xff222427), 820.0f));
-        g.fillRect (0.0f, 0.0f, 1280.0f, 820.0f);
+        g.excludeClipRegion (canvas.toNearestInt());
+        g.fillAll (Palette::windowBackground);
+    }
+    const auto rows = canvas.toNearestInt();
+    for (int y = rows.getY(); y < rows.getBottom(); ++y)
+    {
+        const float along = std::clamp (((float) y - canvas.getY()) / std::max (canvas.getHeight(), 1.0f), 0.0f, 1.0f);
+        g.setColour (juce::Colour (0xff2c2e31).interpolatedWith (juce::Colour (0xff222427), along));
+        g.fillRect (rows.getX(), y, rows.getWidth(), 1);
     }
     {
         // Anchored at the canvas's corner, as the tile would be in canvas units.
@@ -294,6 +317,7 @@ void EditorBackdrop::build (juce::Point<int> pixels, const juce::AffineTransform
         g.setTiledImageFill (tile, corner.x, corner.y, 1.0f);
         g.fillRect (canvas.toNearestInt());
     }
+    shadeCase (shared, canvasToDevice);
     g.addTransform (canvasToDevice);
     paintOverCase (g);
 }
