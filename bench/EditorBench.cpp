@@ -50,26 +50,46 @@ namespace
         state.counters["backgroundBuilds"] = window.editor->getBackgroundBuildCount();
     }
 
-    // A new window size, as every step of a corner drag gives: the background is drawn again
-    // for it. The arguments are the width and height and the display's scale in percent; the
-    // size alternates with one two pixels narrower so that each paint meets a new size.
+    // The arguments of a new-size benchmark (width, height and the display's scale in percent)
+    // and an image of that size at that scale. Each paint alternates between that size and one
+    // two pixels narrower, so that every paint meets a new size.
+    struct NewSizes
+    {
+        explicit NewSizes (const benchmark::State& state)
+            : scale ((float) state.range (2) / 100.0f),
+              width ((int) state.range (0)),
+              height ((int) state.range (1)),
+              image (juce::Image::RGB, (int) ((float) width * scale), (int) ((float) height * scale), false,
+                     juce::SoftwareImageType())
+        {
+        }
+
+        int nextWidth()
+        {
+            narrower = ! narrower;
+            return narrower ? width - 2 : width;
+        }
+
+        float scale;
+        int width, height;
+        juce::Image image;
+        bool narrower = false;
+    };
+
+    // A new window size, as every step of a corner drag gives: the background and the
+    // controls' pictures are drawn again for it.
     void BM_EditorNewSize (benchmark::State& state)
     {
         tambrel::TambrelProcessor processor;
         std::unique_ptr<tambrel::TambrelEditor> editor (
             dynamic_cast<tambrel::TambrelEditor*> (processor.createEditor()));
-        const float scale = (float) state.range (2) / 100.0f;
-        const int width = (int) state.range (0), height = (int) state.range (1);
-        juce::Image image (juce::Image::RGB, (int) ((float) width * scale), (int) ((float) height * scale), false,
-                           juce::SoftwareImageType());
+        NewSizes sizes (state);
 
-        bool narrower = false;
         for (auto _ : state)
         {
-            narrower = ! narrower;
-            editor->setSize (narrower ? width - 2 : width, height);
-            juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::scale (scale));
+            editor->setSize (sizes.nextWidth(), sizes.height);
+            juce::Graphics g (sizes.image);
+            g.addTransform (juce::AffineTransform::scale (sizes.scale));
             editor->paintEntireComponent (g, true);
             benchmark::ClobberMemory();
         }
@@ -81,21 +101,16 @@ namespace
     void BM_EditorBackdropNewSize (benchmark::State& state)
     {
         tambrel::look::EditorBackdrop backdrop;
-        const float scale = (float) state.range (2) / 100.0f;
-        const int width = (int) state.range (0), height = (int) state.range (1);
-        juce::Image image (juce::Image::RGB, (int) ((float) width * scale), (int) ((float) height * scale), false,
-                           juce::SoftwareImageType());
+        NewSizes sizes (state);
 
-        bool narrower = false;
         for (auto _ : state)
         {
-            narrower = ! narrower;
-            const int w = narrower ? width - 2 : width;
-            const juce::Point<int> pixels { (int) ((float) w * scale), (int) ((float) height * scale) };
-            const auto placement = tambrel::canvasPlacement (w, height);
-            juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            backdrop.draw (g, { (float) w, (float) height }, pixels, placement.transform().scaled (scale), false);
+            const int w = sizes.nextWidth();
+            const juce::Point<int> pixels { (int) ((float) w * sizes.scale), (int) ((float) sizes.height * sizes.scale) };
+            juce::Graphics g (sizes.image);
+            g.addTransform (juce::AffineTransform::scale (sizes.scale));
+            backdrop.draw (g, { (float) w, (float) sizes.height }, pixels,
+                           tambrel::canvasPlacement (w, sizes.height).transform().scaled (sizes.scale), false);
             benchmark::ClobberMemory();
         }
     }

@@ -41,10 +41,9 @@ struct BusyGrid
     tambrel::GridView grid { processor };
 };
 
-void BM_GridFullPaint (benchmark::State& state)
+// Paints the whole grid at a scale for every iteration of the benchmark.
+void paintWhole (benchmark::State& state, BusyGrid& busy, float scale)
 {
-    BusyGrid busy;
-    const float scale = (float) state.range (0) / 100.0f;
     juce::Image image (juce::Image::ARGB, (int) (892 * scale), (int) (548 * scale), true, juce::SoftwareImageType());
 
     for (auto _ : state)
@@ -54,6 +53,12 @@ void BM_GridFullPaint (benchmark::State& state)
         busy.grid.paintEntireComponent (g, true);
         benchmark::ClobberMemory();
     }
+}
+
+void BM_GridFullPaint (benchmark::State& state)
+{
+    BusyGrid busy;
+    paintWhole (state, busy, (float) state.range (0) / 100.0f);
 }
 
 // The same full paint at 1.5x with a document's worth of recorded moves on the busy pattern,
@@ -70,16 +75,7 @@ void BM_GridFullPaintWithMoves (benchmark::State& state)
             moves.push_back ({ 4 * (i % 2), (i / 2) % 32, i % 32, 0.5f });
         ++busy.processor.song.version;
     }
-    constexpr float scale = 1.5f;
-    juce::Image image (juce::Image::ARGB, (int) (892 * scale), (int) (548 * scale), true, juce::SoftwareImageType());
-
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        busy.grid.paintEntireComponent (g, true);
-        benchmark::ClobberMemory();
-    }
+    paintWhole (state, busy, 1.5f);
 }
 
 // What one timer tick's playhead move costs to redraw: the grid painted clipped to the cells
