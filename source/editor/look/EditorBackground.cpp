@@ -127,14 +127,37 @@ void paintPatternRowWell (juce::Graphics& g)
     drawInnerShadow (g, well, area, 8.0f, 0.85f);
 }
 
+// drawVignette, without filling the middle that it leaves clear (within 0.62 of its radius, a
+// little less for the edge's antialiasing), which costs as much as the rest of it.
+void drawVignetteRing (juce::Graphics& g, juce::Rectangle<float> area, float alpha)
+{
+    const float clearX = 0.98f * 0.62f * 0.72f * area.getWidth();
+    const float clearY = clearX * area.getHeight() / area.getWidth();
+    const juce::Point<float> centre { area.getCentreX(), area.getY() + 0.45f * area.getHeight() };
+
+    juce::Path ring;
+    ring.addRectangle (area.withY (centre.y - area.getHeight()).withHeight (2.0f * area.getHeight()).expanded (2.0f));
+    ring.addEllipse (juce::Rectangle<float> (2.0f * clearX, 2.0f * clearY).withCentre (centre));
+    ring.setUsingNonZeroWinding (false);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (ring);
+    drawVignette (g, area, alpha);
+}
+
 // The raised plate the voice panel is mounted on, screwed at its corners.
 void paintVoicePlate (juce::Graphics& g)
 {
-    for (int i = 4; i >= 1; --i)
     {
-        const float d = 2.5f * (float) i;
-        g.setColour (juce::Colours::black.withAlpha (0.125f));
-        g.fillRoundedRectangle (920.0f - d, 111.0f - d, 346.0f + 2.0f * d, 702.0f + 2.0f * d, 7.0f + d);
+        // The plate itself covers the shadow's middle: only its rim is drawn.
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion ({ 930, 114, 326, 682 });
+        for (int i = 4; i >= 1; --i)
+        {
+            const float d = 2.5f * (float) i;
+            g.setColour (juce::Colours::black.withAlpha (0.125f));
+            g.fillRoundedRectangle (920.0f - d, 111.0f - d, 346.0f + 2.0f * d, 702.0f + 2.0f * d, 7.0f + d);
+        }
     }
 
     const juce::Rectangle<float> area { 920.0f, 104.0f, 346.0f, 702.0f };
@@ -149,8 +172,9 @@ void paintVoicePlate (juce::Graphics& g)
         g.reduceClipRegion (plate);
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.075f), 1093.0f, 104.0f,
                                                  juce::Colours::white.withAlpha (0.0f), 1093.0f, 384.8f, true));
-        g.fillRect (area);
-        drawVignette (g, area, 0.3f);
+        // The light reaches 280.8 units from the plate's top edge; below that it adds nothing.
+        g.fillRect (area.withHeight (282.0f));
+        drawVignetteRing (g, area, 0.3f);
         // Bevels: lit top and left edges, shaded bottom and right ones.
         g.setColour (juce::Colours::white.withAlpha (0.14f));
         g.fillRect (923.5f, 104.0f, 339.0f, 1.0f);
