@@ -262,16 +262,20 @@ void shadeCase (juce::Image& image, const juce::AffineTransform& canvasToDevice)
         for (size_t n = 0; n < times.size(); ++n)
             light (((float) (area.getX() + (int) n * span) - ox) / k, v, times[n], plus[n]);
 
-        auto* pixel = pixels.getLinePointer (j);
+        // In 16.16 fixed point; spans that neither light nor shade touches are left alone.
+        auto* line = pixels.getLinePointer (j);
         for (int i = 0; i < width; i += span)
         {
             const auto n = (size_t) (i / span);
-            float t = times[n], p = plus[n] + 0.5f;
-            const float dt = (times[n + 1] - times[n]) / (float) span, dp = (plus[n + 1] - plus[n]) / (float) span;
-            for (int e = std::min (i + span, width); i < e; ++i, t += dt, p += dp, pixel += pixels.pixelStride)
+            if (times[n] >= 1.0f && times[n + 1] >= 1.0f && plus[n] <= 0.0f && plus[n + 1] <= 0.0f)
+                continue;
+            int t = (int) (65536.0f * times[n]), p = (int) (65536.0f * (plus[n] + 0.5f));
+            const int dt = (int) (65536.0f * (times[n + 1] - times[n]) / (float) span);
+            const int dp = (int) (65536.0f * (plus[n + 1] - plus[n]) / (float) span);
+            auto* pixel = line + i * pixels.pixelStride;
+            for (int e = std::min (i + span, width), x = i; x < e; ++x, t += dt, p += dp, pixel += pixels.pixelStride)
                 for (int c = 0; c < 3; ++c)
-                    pixel[c] = (juce::uint8) std::min (255.0f, (float) pixel[c] * t + p);
-            i -= span;
+                    pixel[c] = (juce::uint8) std::min (255, (pixel[c] * t + p) >> 16);
         }
     }
 }
