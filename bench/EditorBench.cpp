@@ -1,8 +1,10 @@
 // Editor painting figures: one full repaint of the window with the software renderer once its
 // background is cached (what every resize-free repaint costs at most), and the cost of
-// building that background (paid once per size, page or display scale).
+// a page switch and a new window size, which paid for building that background.
 
+#include "editor/EditorCanvas.h"
 #include "editor/TambrelEditor.h"
+#include "editor/look/EditorBackground.h"
 #include "engine/plugin/TambrelProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -48,6 +50,71 @@ namespace
         state.counters["backgroundBuilds"] = window.editor->getBackgroundBuildCount();
     }
 
+    // The arguments of a new-size benchmark (width, height and the display's scale in percent)
+    // and an image of that size at that scale. Each paint alternates between that size and one
+    // two pixels narrower, so that every paint meets a new size.
+    struct NewSizes
+    {
+        explicit NewSizes (const benchmark::State& state)
+            : scale ((float) state.range (2) / 100.0f),
+              width ((int) state.range (0)),
+              height ((int) state.range (1)),
+              image (juce::Image::RGB, (int) ((float) width * scale), (int) ((float) height * scale), false,
+                     juce::SoftwareImageType())
+        {
+        }
+
+        int nextWidth()
+        {
+            narrower = ! narrower;
+            return narrower ? width - 2 : width;
+        }
+
+        float scale;
+        int width, height;
+        juce::Image image;
+        bool narrower = false;
+    };
+
+    // A new window size, as every step of a corner drag gives: the background and the
+    // controls' pictures are drawn again for it.
+    void BM_EditorNewSize (benchmark::State& state)
+    {
+        tambrel::TambrelProcessor processor;
+        std::unique_ptr<tambrel::TambrelEditor> editor (
+            dynamic_cast<tambrel::TambrelEditor*> (processor.createEditor()));
+        NewSizes sizes (state);
+
+        for (auto _ : state)
+        {
+            editor->setSize (sizes.nextWidth(), sizes.height);
+            juce::Graphics g (sizes.image);
+            g.addTransform (juce::AffineTransform::scale (sizes.scale));
+            editor->paintEntireComponent (g, true);
+            benchmark::ClobberMemory();
+        }
+        state.counters["backgroundBuilds"] = editor->getBackgroundBuildCount();
+    }
+
+    // The background alone at a new size (the part of BM_EditorNewSize that the editor's own
+    // paint pays; the rest is its controls' pictures at the new size).
+    void BM_EditorBackdropNewSize (benchmark::State& state)
+    {
+        tambrel::look::EditorBackdrop backdrop;
+        NewSizes sizes (state);
+
+        for (auto _ : state)
+        {
+            const int w = sizes.nextWidth();
+            const juce::Point<int> pixels { (int) ((float) w * sizes.scale), (int) ((float) sizes.height * sizes.scale) };
+            juce::Graphics g (sizes.image);
+            g.addTransform (juce::AffineTransform::scale (sizes.scale));
+            backdrop.draw (g, { (float) w, (float) sizes.height }, pixels,
+                           tambrel::canvasPlacement (w, sizes.height).transform().scaled (sizes.scale), false);
+            benchmark::ClobberMemory();
+        }
+    }
+
     void BM_EditorBackgroundBuild (benchmark::State& state)
     {
         EditorAtSize window (state);
@@ -55,7 +122,7 @@ namespace
         bool mixer = false;
         for (auto _ : state)
         {
-            // A page switch forces the next paint to rebuild the background.
+            // A page switch at an unchanged size: the background of the other page.
             mixer = ! mixer;
             window.editor->showPage (mixer);
             window.paint();
@@ -66,3 +133,13 @@ namespace
 
 BENCHMARK (BM_EditorFullRepaint)->Args ({ 1280, 820 })->Args ({ 1920, 1230 })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorBackgroundBuild)->Args ({ 1280, 820 })->Args ({ 1920, 1230 })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorBackdropNewSize)
+    ->Args ({ 1280, 820, 100 })
+    ->Args ({ 1920, 1230, 100 })
+    ->Args ({ 1920, 1230, 200 })
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorNewSize)
+    ->Args ({ 1280, 820, 100 })
+    ->Args ({ 1920, 1230, 100 })
+    ->Args ({ 1920, 1230, 200 })
+    ->Unit (benchmark::kMillisecond);

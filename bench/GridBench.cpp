@@ -1,6 +1,7 @@
 // One full paint of the step grid with a busy 32-step pattern (every lane lit in places, with
 // repeats, flams, dead strokes, chance, nudges and moves) at the design size and at 1.5x, and a
-// playhead move, which repaints only the two columns it leaves and enters.
+// playhead move, which repaints only the two columns it leaves and enters; the full paint again
+// with up to 32,768 recorded moves.
 
 #include "editor/grid/GridView.h"
 #include "engine/plugin/TambrelProcessor.h"
@@ -40,10 +41,9 @@ struct BusyGrid
     tambrel::GridView grid { processor };
 };
 
-void BM_GridFullPaint (benchmark::State& state)
+// Paints the whole grid at a scale for every iteration of the benchmark.
+void paintWhole (benchmark::State& state, BusyGrid& busy, float scale)
 {
-    BusyGrid busy;
-    const float scale = (float) state.range (0) / 100.0f;
     juce::Image image (juce::Image::ARGB, (int) (892 * scale), (int) (548 * scale), true, juce::SoftwareImageType());
 
     for (auto _ : state)
@@ -53,6 +53,29 @@ void BM_GridFullPaint (benchmark::State& state)
         busy.grid.paintEntireComponent (g, true);
         benchmark::ClobberMemory();
     }
+}
+
+void BM_GridFullPaint (benchmark::State& state)
+{
+    BusyGrid busy;
+    paintWhole (state, busy, (float) state.range (0) / 100.0f);
+}
+
+// The same full paint at 1.5x with a document's worth of recorded moves on the busy pattern,
+// recorded as a player would, on two lanes: every step of lanes 1 and 5 holds its share of the
+// argument's moves, the other fourteen lanes none.
+void BM_GridFullPaintWithMoves (benchmark::State& state)
+{
+    BusyGrid busy;
+    {
+        const juce::ScopedLock lock (busy.processor.modelLock);
+        auto& moves = busy.processor.song.patterns[0].moves;
+        moves.clear();
+        for (int i = 0; i < (int) state.range (0); ++i)
+            moves.push_back ({ 4 * (i % 2), (i / 2) % 32, i % 32, 0.5f });
+        ++busy.processor.song.version;
+    }
+    paintWhole (state, busy, 1.5f);
 }
 
 // What one timer tick's playhead move costs to redraw: the grid painted clipped to the cells
@@ -74,4 +97,5 @@ void BM_GridPlayheadRepaint (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_GridFullPaint)->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GridFullPaintWithMoves)->Arg (0)->Arg (4096)->Arg (32768)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_GridPlayheadRepaint)->Unit (benchmark::kMicrosecond);

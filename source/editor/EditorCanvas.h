@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace tambrel
@@ -28,6 +30,25 @@ inline juce::Point<int> initialEditorSize (std::optional<int> userAreaHeight)
         return { (int) (canvasWidth * scale), (int) (canvasHeight * scale) };
 
     return { minEditorWidth, minEditorHeight };
+}
+
+// Where the canvas sits in a window of any size: scaled uniformly so that all of it shows,
+// centred on whole pixels, with the window's background in the bands beside or above and below
+// it. A window of the canvas's proportions is filled exactly.
+struct CanvasPlacement
+{
+    float scale = 1.0f;
+    juce::Point<float> offset;
+
+    juce::AffineTransform transform() const { return juce::AffineTransform::scale (scale).translated (offset); }
+};
+
+inline CanvasPlacement canvasPlacement (int width, int height)
+{
+    const float scale = std::max (0.0f, std::min ((float) width / (float) canvasWidth, (float) height / (float) canvasHeight));
+    return { scale,
+             { std::round (((float) width - scale * (float) canvasWidth) / 2.0f),
+               std::round (((float) height - scale * (float) canvasHeight) / 2.0f) } };
 }
 
 } // namespace tambrel

@@ -188,9 +188,10 @@ TambrelEditor::TambrelEditor (TambrelProcessor& p)
     mixerButton.onClick = [this] { showPage (true); };
     gridButton.setToggleState (true, juce::dontSendNotification);
 
+    canvasConstrainer.setSizeLimits (minEditorWidth, minEditorHeight, maxEditorWidth, maxEditorHeight);
+    canvasConstrainer.setFixedAspectRatio ((double) canvasWidth / (double) canvasHeight);
+    setConstrainer (&canvasConstrainer);
     setResizable (true, true);
-    setResizeLimits (minEditorWidth, minEditorHeight, maxEditorWidth, maxEditorHeight);
-    getConstrainer()->setFixedAspectRatio ((double) canvasWidth / (double) canvasHeight);
 
     std::optional<int> userAreaHeight;
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
@@ -230,7 +231,7 @@ void TambrelEditor::setupKnob (juce::Slider& slider, const juce::String& name, c
 void TambrelEditor::resized()
 {
     content.setBounds (0, 0, canvasWidth, canvasHeight);
-    content.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) canvasWidth));
+    content.setTransform (canvasPlacement (getWidth(), getHeight()).transform());
 
     tempoSlider.setBounds (188, 19, 134, 42);
     presetButton.setBounds (330, 19, 148, 18);
@@ -628,8 +629,8 @@ void TambrelEditor::showLcd (bool playing)
     lcdPlayText = playText;
     lcdTempoText = tempoText;
 
-    const float scale = (float) getWidth() / (float) canvasWidth;
-    repaint ((juce::Rectangle<float> (182.0f, 15.0f, 300.0f, 62.0f) * scale).getSmallestIntegerContainer());
+    const auto placement = canvasPlacement (getWidth(), getHeight());
+    repaint (juce::Rectangle<float> (182.0f, 15.0f, 300.0f, 62.0f).transformedBy (placement.transform()).getSmallestIntegerContainer());
 }
 
 std::array<float, numVoices> TambrelEditor::readVoiceMeters() const
@@ -710,27 +711,15 @@ void TambrelEditor::showMixerPage()
 void TambrelEditor::paint (juce::Graphics& g)
 {
     const float pixelScale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int pixelWidth = std::max (1, juce::roundToInt ((float) getWidth() * pixelScale));
-    const int pixelHeight = std::max (1, juce::roundToInt ((float) getHeight() * pixelScale));
-    const bool forMixer = mixerView.isVisible();
+    const juce::Point<int> pixels { std::max (1, juce::roundToInt ((float) getWidth() * pixelScale)),
+                                    std::max (1, juce::roundToInt ((float) getHeight() * pixelScale)) };
+    const auto placement = canvasPlacement (getWidth(), getHeight());
+    background.draw (g, getLocalBounds().toFloat(), pixels,
+                     placement.transform().scaled ((float) pixels.x / (float) std::max (1, getWidth()),
+                                                   (float) pixels.y / (float) std::max (1, getHeight())),
+                     mixerView.isVisible());
 
-    if (background.isNull() || background.getWidth() != pixelWidth || background.getHeight() != pixelHeight
-        || backgroundForMixer != forMixer)
-    {
-        backgroundForMixer = forMixer;
-        background = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, false);
-        juce::Graphics backgroundGraphics (background);
-        // The same uniform scale as the controls, so the wells, plate and screws stay under them
-        // even when a host sizes the window off the canvas's proportions.
-        backgroundGraphics.fillAll (look::Palette::windowBackground);
-        backgroundGraphics.addTransform (juce::AffineTransform::scale ((float) pixelWidth / (float) canvasWidth));
-        look::paintEditorBackground (backgroundGraphics, forMixer);
-        ++backgroundBuilds;
-    }
-
-    g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-
-    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) canvasWidth));
+    g.addTransform (placement.transform());
     g.setColour (look::Palette::lcdDim);
     const struct
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CanvasConstrainer.h"
 #include "editor/files/SetFileDialogs.h"
 #include "editor/grid/GridView.h"
 #include "editor/look/EditorBackground.h"
@@ -26,7 +27,7 @@ class TambrelProcessor;
 inline const char* const stepLengthNames[] { "1/8", "1/8 T", "1/16", "1/16 T", "1/32" };
 
 // The plug-in's window: every control laid out on the 1280 by 820 design canvas, which is
-// scaled uniformly to the window's width. It shows the Grid page (grid, song strip, voice
+// scaled uniformly to fit the window whole and centred in it. It shows the Grid page (grid, song strip, voice
 // panel and the pattern rows) or the Mixer page; the transport row is on both.
 class TambrelEditor : public juce::AudioProcessorEditor,
                       public juce::Timer
@@ -54,8 +55,8 @@ public:
     // The three LCD lines last drawn: play mode, playhead, tempo caption.
     juce::StringArray getLcdLines() const { return { lcdModeText, lcdPlayText, lcdTempoText }; }
 
-    // How often the static background was drawn: once per size, page or display scale.
-    int getBackgroundBuildCount() const noexcept { return backgroundBuilds; }
+    // How often the static background was drawn: once per size or display scale.
+    int getBackgroundBuildCount() const noexcept { return background.builds(); }
 
     // The preset button's menu as data, and the set-file actions of its last two items. The
     // actions ask through the file dialogs: the framework's, unless something (a test) put
@@ -140,9 +141,8 @@ private:
     MixerView mixerView;
 
     juce::SharedResourcePointer<look::PitTexture> pitTexture; // shared by all open editors
-    juce::Image background;
-    bool backgroundForMixer = false;
-    int backgroundBuilds = 0;
+    look::EditorBackdrop background;
+    CanvasConstrainer canvasConstrainer { *this };
     juce::String lcdModeText, lcdPlayText, lcdTempoText;
 
     std::unique_ptr<juce::FileChooser> fileChooser;

@@ -129,6 +129,25 @@ TEST (BodyView, DraggingStrikesAndRecordsLikeTheKnob)
     EXPECT_NEAR (moves[0].value, 0.0f, 0.001f);
 }
 
+TEST (BodyView, ADragThatKeepsTheStrikePositionCommitsOnlyThePress)
+{
+    // Along a bar only the distance from the centre counts: a vertical drag strikes one place.
+    BodyBench bench;
+    bench.setBody (bodyBar);
+    const auto versionOf = [&] { return bench.rig.readSong ([] (const Song& s) { return s.version; }); };
+    const auto published = [&] { return bench.rig.processor().snapshots.pending(); };
+
+    const auto before = versionOf();
+    bench.rig.drag (bench.view, { cx + 0.21f * w, cy - 30.0f }, { cx + 0.21f * w, cy + 30.0f });
+    EXPECT_NEAR (bench.position(), 0.5f, 0.001f);
+    EXPECT_EQ (versionOf(), before + 1) << "the press changed the position; the eight moves did not";
+
+    const auto* snapshot = published();
+    bench.rig.drag (bench.view, { cx - 0.21f * w, cy + 30.0f }, { cx - 0.21f * w, cy - 30.0f });
+    EXPECT_EQ (versionOf(), before + 1) << "the same position from the other side";
+    EXPECT_EQ (published(), snapshot) << "nothing new for the audio thread";
+}
+
 TEST (BodyView, TheBodyLightsUpWithTheVoicesMeter)
 {
     BodyBench bench;

@@ -4,13 +4,14 @@
 #include "editor/EditorRig.h"
 
 #include "editor/look/EditorBackground.h"
+#include "editor/look/Palette.h"
 
 namespace tambrel::testing
 {
 namespace
 {
 
-TEST (EditorBackground, IsBuiltOncePerSizePageOrScale)
+TEST (EditorBackground, IsBuiltOncePerSizeOrScaleAndKeptAcrossPages)
 {
     EditorRig rig { juce::AudioProcessor::wrapperType_Undefined, false };
     auto& editor = rig.editor();
@@ -29,14 +30,13 @@ TEST (EditorBackground, IsBuiltOncePerSizePageOrScale)
     rig.snapshot (2.0f);
     EXPECT_EQ (builds(), 3);
 
-    editor.showPage (true);
-    rig.snapshot (2.0f);
-    editor.showPage (true);
-    rig.snapshot (2.0f);
-    EXPECT_EQ (builds(), 4) << "only a change of page rebuilds";
-    editor.showPage (false);
-    rig.snapshot (2.0f);
-    EXPECT_EQ (builds(), 5);
+    // What both pages show is kept: switching pages back and forth builds nothing new.
+    for (bool mixer : { true, false, true, false })
+    {
+        editor.showPage (mixer);
+        rig.snapshot (2.0f);
+    }
+    EXPECT_EQ (builds(), 3) << "a page switch rebuilt the background";
 }
 
 TEST (EditorBackground, PatternRowWellOnlyOnTheGridPage)
@@ -52,19 +52,31 @@ TEST (EditorBackground, PatternRowWellOnlyOnTheGridPage)
     EXPECT_TRUE (colourNear (wellAt (false), juce::Colour (0xff1a1c1e), 6));
 }
 
-TEST (EditorBackground, StaysUnderTheControlsWhenAHostIgnoresTheRatio)
+TEST (EditorBackground, FollowsTheCentredCanvasAndFillsTheBandsBesideIt)
 {
-    // Hosts that ignore the ratio give a taller window; the canvas scales by the width only,
-    // so the plate's lower screws must stay where they are at the right proportions.
+    // Hosts that ignore the ratio give a taller or a wider window; the canvas keeps its scale
+    // of 1 in both and sits in the middle, so the plate's screws and the case move with it.
     EditorRig rig { juce::AudioProcessor::wrapperType_Undefined, false };
     rig.setSize (1280, 820);
     const auto proper = rig.snapshot();
-    rig.setSize (1280, 1000);
-    const auto tall = rig.snapshot();
 
-    for (auto screw : { juce::Point<int> (929, 797), juce::Point<int> (1257, 797), juce::Point<int> (1000, 700) })
-        EXPECT_TRUE (colourNear (tall.getPixelAt (screw.x, screw.y), proper.getPixelAt (screw.x, screw.y), 2))
-            << screw.toString();
+    const struct
+    {
+        int width, height;
+        juce::Point<int> offset, band;
+    } windows[] { { 1280, 1000, { 0, 90 }, { 640, 40 } }, { 1600, 820, { 160, 0 }, { 1500, 400 } } };
+    for (const auto& window : windows)
+    {
+        rig.setSize (window.width, window.height);
+        const auto image = rig.snapshot();
+        for (auto point : { juce::Point<int> (929, 797), juce::Point<int> (1257, 797), juce::Point<int> (1000, 700),
+                            juce::Point<int> (600, 400) })
+            EXPECT_TRUE (colourNear (image.getPixelAt (point.x + window.offset.x, point.y + window.offset.y),
+                                     proper.getPixelAt (point.x, point.y), 2))
+                << point.toString() << " in " << window.width << " x " << window.height;
+        EXPECT_TRUE (colourNear (image.getPixelAt (window.band.x, window.band.y), look::Palette::windowBackground, 2))
+            << "the band beside the canvas in " << window.width << " x " << window.height;
+    }
 }
 
 TEST (EditorBackground, PitTextureIsSharedAndTheSameEveryTime)

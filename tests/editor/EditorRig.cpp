@@ -61,7 +61,25 @@ void EditorRig::setSize (int width, int height)
 
 void EditorRig::resizeConstrained (int width, int height)
 {
-    editorInstance->setBoundsConstrained (editorInstance->getBounds().withSize (width, height));
+    // The window's resize corner dragged by the difference in size, in window positions that
+    // stay put while the corner moves with the window's edge.
+    auto* corner = find<juce::ResizableCornerComponent>();
+    if (corner == nullptr)
+    {
+        ADD_FAILURE() << "the editor has no resize corner";
+        return;
+    }
+    const auto from = toWindow (*corner, corner->getLocalBounds().toFloat().getCentre());
+    const auto to = from + juce::Point<float> ((float) (width - editorInstance->getWidth()),
+                                               (float) (height - editorInstance->getHeight()));
+    clock += 1000;
+    send (from, {}, 20);
+    send (from, withButton ({}), 20);
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+        send (from + (to - from) * ((float) i / (float) steps), withButton ({}), 20);
+    send (to, {}, 20);
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 void EditorRig::tick (int times)

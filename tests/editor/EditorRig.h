@@ -4,7 +4,8 @@
 //
 //   EditorRig rig;                                  // new processor ("Studio"), its editor at its start size
 //   EditorRig standalone { juce::AudioProcessor::wrapperType_Standalone };
-//   rig.setSize (1920, 1230);                       // as a host would; resizeConstrained() as a user would
+//   rig.setSize (1920, 1230);                       // as a host would; resizeConstrained() as a user would,
+//                                                   // dragging the resize corner
 //   rig.tick (3);                                   // runs the editor's 33 ms timer by hand
 //   rig.runMessages();                              // delivers pending async messages (callAsync,
 //                                                   // text-field Return/Escape/focus callbacks)

@@ -218,6 +218,94 @@ TEST (EditorWindow, ResizingKeepsTheRatioWithinTheLimits)
     EXPECT_TRUE (rig.find<juce::ResizableCornerComponent>()->getTransform().isIdentity());
 }
 
+// A host's window that sizes the editor itself, as the LV2 wrapper inside jalv or Ardour does:
+// the editor is its only child and gets the window's whole area through setBoundsConstrained.
+struct HostWindow : juce::Component
+{
+    explicit HostWindow (juce::Component& e) : editor (e)
+    {
+        addAndMakeVisible (editor);
+        addToDesktop (0);
+        setVisible (true);
+    }
+    ~HostWindow() override
+    {
+        removeChildComponent (&editor);
+        removeFromDesktop();
+    }
+    void resized() override
+    {
+        if (auto* processorEditor = dynamic_cast<juce::AudioProcessorEditor*> (&editor))
+            processorEditor->setBoundsConstrained (getLocalBounds());
+    }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    juce::Component& editor;
+};
+
+TEST (EditorWindow, AHostSizedWindowShowsTheWholeCanvasWhereClicksLand)
+{
+    EditorRig rig { juce::AudioProcessor::wrapperType_Undefined, false };
+    auto& editor = rig.editor();
+    HostWindow host (editor);
+    int plays = 0;
+    rig.button ("Play")->onClick = [&] { ++plays; };
+    auto* add = rig.button ("+ Add");
+    ASSERT_NE (add, nullptr);
+    const auto chainLength = [&] { return rig.readSong ([] (const Song& s) { return (int) s.chain.size(); }); };
+
+    const juce::Point<int> sizes[] { { 1000, 700 }, { 1800, 1050 }, { 1280, 1000 }, { 1700, 820 }, { 600, 300 } };
+    for (const auto size : sizes)
+    {
+        host.setSize (size.x, size.y);
+        const auto label = juce::String (size.x) + " x " + juce::String (size.y);
+        ASSERT_EQ (editor.getBounds(), host.getLocalBounds()) << label << ": the editor takes the host's whole window";
+
+        // Where the canvas must be drawn: whole, at one scale, centred.
+        const float k = std::min ((float) size.x / 1280.0f, (float) size.y / 820.0f);
+        const juce::Point<float> origin { ((float) size.x - 1280.0f * k) / 2.0f, ((float) size.y - 820.0f * k) / 2.0f };
+        const auto drawnAt = [&] (juce::Point<float> canvas) { return origin + canvas * k; };
+
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+        const auto pixel = [&] (juce::Point<float> canvas) {
+            const auto p = drawnAt (canvas).roundToInt();
+            return image.getPixelAt (p.x, p.y);
+        };
+        rig.savePicture ("host-window-" + juce::String (size.x) + "x" + juce::String (size.y), image);
+        // The plate's lower screw and the pattern row's well are drawn where the canvas puts
+        // them (the bottom is not cut off); the bands beside the canvas show the window's
+        // background.
+        EXPECT_GT (pixel ({ 929.0f, 797.0f }).getBrightness(), 0.3f) << label << ": the plate's lower screw";
+        EXPECT_TRUE (colourNear (pixel ({ 880.0f, 140.0f }), juce::Colour (0xff1a1c1e), 8)) << label << ": the well";
+        if (origin.y >= 2.0f)
+        {
+            EXPECT_TRUE (colourNear (image.getPixelAt (size.x / 2, 0), look::Palette::windowBackground, 2)) << label;
+        }
+        if (origin.x >= 2.0f)
+        {
+            EXPECT_TRUE (colourNear (image.getPixelAt (0, size.y / 2), look::Palette::windowBackground, 2)) << label;
+        }
+
+        // Clicks at the drawn positions of a control at the top and one at the bottom.
+        const int playsBefore = plays, chainBefore = chainLength();
+        rig.clickWindow (drawnAt ({ 526.0f, 53.0f }));
+        EXPECT_EQ (plays, playsBefore + 1) << label << ": Play";
+        rig.clickWindow (drawnAt ({ 869.0f, 777.0f }));
+        EXPECT_EQ (chainLength(), chainBefore + 1) << label << ": the song strip's + Add";
+
+        // The resize corner sits in the window's corner.
+        auto* corner = rig.find<juce::ResizableCornerComponent>();
+        ASSERT_NE (corner, nullptr);
+        EXPECT_EQ (corner->getBounds().getBottomRight(), host.getLocalBounds().getBottomRight()) << label;
+    }
+
+    // The corner makes a large host-sized editor smaller again, keeping the canvas's ratio.
+    host.setSize (1800, 1050);
+    rig.resizeConstrained (1300, 700);
+    EXPECT_LT (editor.getWidth(), 1800);
+    EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 1280.0 / 820.0, 0.01);
+}
+
 TEST (EditorWindow, StartUpPicturesShowTheMachinesFace)
 {
     EditorRig rig;

@@ -67,7 +67,7 @@ TEST (PictureCache, CopiesLookLikeTheDrawingAtEveryScaleAndPlacement)
 
         // Rounding where the knob's 48 cap facets overlap is all that may differ.
         EXPECT_LE (largestDifference (direct, copied), 24) << "at scale " << at.scale;
-        EXPECT_EQ (pictures.size(), 3u);
+        EXPECT_EQ (pictures.size(), 6u) << "the knob, the button and the well's four border strips";
     }
 }
 
@@ -85,6 +85,42 @@ TEST (PictureCache, DrawsEachPictureOncePerSizeAndState)
     drawKnob (g, pictures, pixels, 0, true, { 0.0f, 0.0f, 45.0f, 45.0f }, 0.0f);
     drawKnob (g, pictures, pixels, 0, false, { 0.0f, 0.0f, 60.0f, 60.0f }, 0.0f);
     EXPECT_EQ (pictures.size(), 3u) << "hovered, and another size";
+}
+
+TEST (PictureCache, ASweepOfSizesKeepsTheCacheBoundedAndTheSizeShownLast)
+{
+    // A window dragged through 150 sizes on a display of scale 2: a knob, a button and a large
+    // well (kept as its border only) at every size, each placed differently on the pixel grid.
+    PictureCache pictures;
+    juce::Image image (juce::Image::ARGB, 64, 64, true);
+    juce::Graphics g (image);
+    int paints = 0;
+    const auto drawAll = [&] (float scale) {
+        const DevicePixels pixels { scale, { 0.25f, 0.5f } };
+        pictures.draw (g, pixels, { 3.0f, 5.0f, 70.0f, 70.0f }, { 99.0f, 0, 0, 0, 0, 0 }, [&] (juce::Graphics& pg) {
+            ++paints;
+            pg.setColour (juce::Colours::red);
+            pg.fillEllipse (3.0f, 5.0f, 70.0f, 70.0f);
+        });
+        drawButtonBody (g, pictures, pixels, true, false, false, juce::Colour (0xff6fe39a), { 20.0f, 140.0f, 80.0f, 22.0f });
+        drawInset (g, pictures, pixels, { 150.0f, 0.0f, 742.0f, 430.0f }, 5.0f);
+    };
+
+    size_t largest = 0;
+    for (int i = 0; i < 150; ++i)
+    {
+        drawAll (2.0f * (0.6f + 0.9f * (float) i / 149.0f));
+        largest = std::max (largest, pictures.bytes());
+    }
+    EXPECT_LE (largest, PictureCache::maxBytes);
+    EXPECT_LT (largest, (size_t) 24 << 20);
+
+    // The size shown last is still there; the first ones were let go.
+    paints = 0;
+    drawAll (2.0f * 1.5f);
+    EXPECT_EQ (paints, 0) << "the picture of the size shown last was dropped";
+    drawAll (2.0f * 0.6f);
+    EXPECT_EQ (paints, 1) << "the picture of the first size is still held";
 }
 
 TEST (PictureCache, EveryTextHasAPictureOfItsOwn)

@@ -85,4 +85,18 @@ int countMovesAt (const Pattern& pattern, int lane, int step) noexcept
                                 [lane, step] (const Move& m) { return m.lane == lane && m.step == step; });
 }
 
+StepMoveCounts::StepMoveCounts (const Pattern& pattern) noexcept
+{
+    for (const auto& m : pattern.moves)
+        if (m.lane >= 0 && m.lane < numLanes && m.step >= 0 && m.step < maxSteps)
+            ++counts[(size_t) (m.lane * maxSteps + m.step)];
+}
+
+int StepMoveCounts::at (int lane, int step) const noexcept
+{
+    if (lane < 0 || lane >= numLanes || step < 0 || step >= maxSteps)
+        return 0;
+    return counts[(size_t) (lane * maxSteps + step)];
+}
+
 } // namespace tambrel

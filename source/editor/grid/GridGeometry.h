@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+
 namespace tambrel
 {
 
@@ -79,5 +81,18 @@ inline int effectiveLaneLength (const Pattern& pattern, int lane) noexcept
 // True when the pattern holds a recorded move for that lane and step.
 bool hasMoveAt (const Pattern& pattern, int lane, int step) noexcept;
 int countMovesAt (const Pattern& pattern, int lane, int step) noexcept;
+
+// How many recorded moves each lane step of a pattern holds, counted in one pass over its
+// list: a pattern may carry tens of thousands of moves, and a paint asks about every cell.
+class StepMoveCounts
+{
+public:
+    explicit StepMoveCounts (const Pattern& pattern) noexcept;
+
+    int at (int lane, int step) const noexcept;
+
+private:
+    std::array<int, numLanes * maxSteps> counts {};
+};
 
 } // namespace tambrel

@@ -176,7 +176,8 @@ void paintLaneHead (juce::Graphics& g, const GridPainter::Frame& frame, int lane
                 juce::Justification::centredLeft, true);
 }
 
-void paintLaneCells (juce::Graphics& g, const GridPainter::Frame& frame, const Geometry& geo, int lane, int spb)
+void paintLaneCells (juce::Graphics& g, const GridPainter::Frame& frame, const Geometry& geo, int lane, int spb,
+                     const StepMoveCounts& moves)
 {
     const auto& pattern = frame.pattern;
     const auto colour = voiceColour (lane);
@@ -213,8 +214,13 @@ void paintLaneCells (juce::Graphics& g, const GridPainter::Frame& frame, const G
             drawStepMarks (g, step, inner);
         }
 
-        if (hasMoveAt (pattern, lane, s))
-            look::drawLed (g, true, look::Palette::alert, { inner.getRight() - 4.0f, inner.getY() + 4.0f }, 3.5f);
+        if (moves.at (lane, s) > 0)
+        {
+            // The marker's glow reaches 1.4 of its size from its centre.
+            const juce::Point<float> centre { inner.getRight() - 4.0f, inner.getY() + 4.0f };
+            drawPicture (g, frame, juce::Rectangle<float> (9.8f, 9.8f).withCentre (centre), { 6.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+                         [&] (juce::Graphics& pg) { look::drawLed (pg, true, look::Palette::alert, centre, 3.5f); });
+        }
     }
 
     const int own = pattern.laneLength[(size_t) lane];
@@ -275,7 +281,8 @@ void drawValueBar (juce::Graphics& g, juce::Colour colour, juce::Rectangle<float
     g.fillRoundedRectangle (b.getX(), top, b.getWidth(), height, 2.0f);
 }
 
-void paintValueEditor (juce::Graphics& g, const GridPainter::Frame& frame, const Geometry& geo)
+void paintValueEditor (juce::Graphics& g, const GridPainter::Frame& frame, const Geometry& geo,
+                       const StepMoveCounts& moves)
 {
     const int lane = frame.selectedVoice;
     const int tab = frame.valueTab;
@@ -339,7 +346,7 @@ void paintValueEditor (juce::Graphics& g, const GridPainter::Frame& frame, const
                 break;
             }
             case 7:
-                if (const int k = countMovesAt (pattern, lane, s); k >= 1)
+                if (const int k = moves.at (lane, s); k >= 1)
                 {
                     const juce::Rectangle<float> badge (b.getX(), 526.0f, b.getWidth(), 18.0f);
                     drawLitCell (g, look::Palette::alert, badge, 0.7f);
@@ -435,6 +442,7 @@ void paint (juce::Graphics& g, const Frame& frame)
 
     // A playhead move repaints a few cells: parts wholly outside the clip are skipped.
     const auto needed = [&g] (int x, int y, int w, int h) { return g.clipRegionIntersects ({ x, y, w, h }); };
+    const StepMoveCounts moves (pattern);
 
     drawWell (g, frame, { 150.0f, 0.0f, (float) frame.width - 150.0f, 430.0f });
     if (needed (0, 0, frame.width, Geometry::lanesTop))
@@ -450,14 +458,14 @@ void paint (juce::Graphics& g, const Frame& frame)
             continue;
         if (needed (0, Geometry::rowTop (lane), 150, Geometry::laneHeight))
             paintLaneHead (g, frame, lane);
-        paintLaneCells (g, frame, geo, lane, spb);
+        paintLaneCells (g, frame, geo, lane, spb, moves);
     }
 
     paintBarLines (g, geo, spbar);
     if (needed (0, Geometry::valueTabsTop - 4, frame.width, 548 - Geometry::valueTabsTop + 4))
     {
         paintValueTabs (g, frame, geo, frame.valueTab);
-        paintValueEditor (g, frame, geo);
+        paintValueEditor (g, frame, geo, moves);
     }
 }
 

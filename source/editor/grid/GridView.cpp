@@ -333,12 +333,13 @@ void GridView::laneSet (int step, int y, bool press)
     const juce::ScopedLock hold (processor.modelLock);
 
     bool stepOn = false, hasMoves = false;
+    Step before;
     {
-        const juce::ScopedLock lock (processor.modelLock);
         const auto& pattern = editedPatternOf (processor);
         if (step < 0 || step >= effectiveLaneLength (pattern, lane) || step >= maxSteps)
             return;
-        stepOn = pattern.steps[(size_t) lane][(size_t) step].velocity > 0;
+        before = pattern.steps[(size_t) lane][(size_t) step];
+        stepOn = before.velocity > 0;
         hasMoves = hasMoveAt (pattern, lane, step);
     }
 
@@ -353,8 +354,7 @@ void GridView::laneSet (int step, int y, bool press)
     if (! stepOn || ((tab == 3 || tab == 4) && ! press))
         return;
 
-    editPattern ([lane, step, tab, v] (Pattern& pattern) {
-        auto& cell = pattern.steps[(size_t) lane][(size_t) step];
+    const auto write = [tab, v] (Step& cell) {
         switch (tab)
         {
             case 0: cell.velocity = (uint8_t) std::clamp (roundHalfAway (127.0f * v), 1, 127); break;
@@ -370,7 +370,15 @@ void GridView::laneSet (int step, int y, bool press)
             case 6: cell.nudge = (int8_t) std::clamp (roundHalfAway ((v - 0.5f) * 100.0f), -50, 50); break;
             default: break;
         }
-    });
+    };
+
+    // A drag that stays on one value rewrites nothing: each commit hands the audio thread a
+    // whole new document, so only a change is committed.
+    Step after = before;
+    write (after);
+    if (after == before)
+        return;
+    editPattern ([lane, step, write] (Pattern& pattern) { write (pattern.steps[(size_t) lane][(size_t) step]); });
 }
 
 //==============================================================================

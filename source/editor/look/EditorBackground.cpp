@@ -3,8 +3,11 @@
 #include "editor/look/BrushedMetal.h"
 #include "editor/look/DrawingHelpers.h"
 #include "editor/look/Fonts.h"
+#include "editor/look/Palette.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tambrel::look
 {
@@ -124,14 +127,37 @@ void paintPatternRowWell (juce::Graphics& g)
     drawInnerShadow (g, well, area, 8.0f, 0.85f);
 }
 
+// drawVignette, without filling the middle that it leaves clear (within 0.62 of its radius, a
+// little less for the edge's antialiasing), which costs as much as the rest of it.
+void drawVignetteRing (juce::Graphics& g, juce::Rectangle<float> area, float alpha)
+{
+    const float clearX = 0.98f * 0.62f * 0.72f * area.getWidth();
+    const float clearY = clearX * area.getHeight() / area.getWidth();
+    const juce::Point<float> centre { area.getCentreX(), area.getY() + 0.45f * area.getHeight() };
+
+    juce::Path ring;
+    ring.addRectangle (area.withY (centre.y - area.getHeight()).withHeight (2.0f * area.getHeight()).expanded (2.0f));
+    ring.addEllipse (juce::Rectangle<float> (2.0f * clearX, 2.0f * clearY).withCentre (centre));
+    ring.setUsingNonZeroWinding (false);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (ring);
+    drawVignette (g, area, alpha);
+}
+
 // The raised plate the voice panel is mounted on, screwed at its corners.
 void paintVoicePlate (juce::Graphics& g)
 {
-    for (int i = 4; i >= 1; --i)
     {
-        const float d = 2.5f * (float) i;
-        g.setColour (juce::Colours::black.withAlpha (0.125f));
-        g.fillRoundedRectangle (920.0f - d, 111.0f - d, 346.0f + 2.0f * d, 702.0f + 2.0f * d, 7.0f + d);
+        // The plate itself covers the shadow's middle: only its rim is drawn.
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion ({ 930, 114, 326, 682 });
+        for (int i = 4; i >= 1; --i)
+        {
+            const float d = 2.5f * (float) i;
+            g.setColour (juce::Colours::black.withAlpha (0.125f));
+            g.fillRoundedRectangle (920.0f - d, 111.0f - d, 346.0f + 2.0f * d, 702.0f + 2.0f * d, 7.0f + d);
+        }
     }
 
     const juce::Rectangle<float> area { 920.0f, 104.0f, 346.0f, 702.0f };
@@ -146,8 +172,9 @@ void paintVoicePlate (juce::Graphics& g)
         g.reduceClipRegion (plate);
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.075f), 1093.0f, 104.0f,
                                                  juce::Colours::white.withAlpha (0.0f), 1093.0f, 384.8f, true));
-        g.fillRect (area);
-        drawVignette (g, area, 0.3f);
+        // The light reaches 280.8 units from the plate's top edge; below that it adds nothing.
+        g.fillRect (area.withHeight (282.0f));
+        drawVignetteRing (g, area, 0.3f);
         // Bevels: lit top and left edges, shaded bottom and right ones.
         g.setColour (juce::Colours::white.withAlpha (0.14f));
         g.fillRect (923.5f, 104.0f, 339.0f, 1.0f);
@@ -179,35 +206,161 @@ PitTexture::PitTexture()
     drawPitGrid (g, random, { 11, 17.0f, 9.0f, 2.0f, 0.0f, 3.0f, 2.4f, 0.6f, 0.2f, 0.06f });
 }
 
-void paintEditorBackground (juce::Graphics& g, bool forMixer)
+namespace
 {
-    const juce::Rectangle<float> canvas { 0.0f, 0.0f, 1280.0f, 820.0f };
-
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff2c2e31), 0.0f,
-                                                       juce::Colour (0xff222427), 820.0f));
-    g.fillRect (canvas);
-
+// The case's dents at the device's resolution: the 187-unit tile redrawn once to a whole number
+// of pixels close to its size at this scale, then repeated pixel for pixel. Resampling the tile
+// at every pixel of the window instead costs more than all the rest of the background. The
+// repeat differs from the exact one by under half a pixel per tile, which no one can see in a
+// random texture.
+juce::Image pitTileAt (float pixelsPerUnit)
+{
     const juce::SharedResourcePointer<PitTexture> pits;
+    const int size = std::max (1, juce::roundToInt ((float) pitTile * pixelsPerUnit));
+    juce::Image tile (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    juce::Graphics g (tile);
     g.setTiledImageFill (pits->image, 0, 0, 1.0f);
-    g.fillRect (canvas);
+    g.addTransform (juce::AffineTransform::scale ((float) size / (float) pitTile));
+    g.fillRect (0.0f, 0.0f, (float) pitTile, (float) pitTile);
+    return tile;
+}
 
-    // A soft light from above the middle of the case.
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.05f), 512.0f, 147.6f,
-                                             juce::Colours::white.withAlpha (0.0f), 512.0f, 615.0f, true));
-    g.fillRect (canvas);
-    drawVignette (g, { 0.0f, 92.0f, 1280.0f, 728.0f }, 0.42f);
+// The case's light and shade, worked out for each pixel below the header: a faint white light
+// from above the middle (alpha 0.05 at (512, 147.6), none from 467.4 units away) and a darkening
+// towards the edges (clear within 0.62 of a radius of 0.72 of the width, squashed to the case's
+// proportions, then black rising to alpha 0.42 at the radius). The framework's radial gradients
+// cost more than all the rest of the background; here each row's values are worked out at every
+// eighth pixel and run straight in between, which no eye can tell from the exact curves.
+void shadeCase (juce::Image& image, const juce::AffineTransform& canvasToDevice)
+{
+    const auto area = juce::Rectangle<float> (0.0f, 92.0f, 1280.0f, 728.0f)
+                          .transformedBy (canvasToDevice)
+                          .getSmallestIntegerContainer()
+                          .getIntersection (image.getBounds());
+    if (area.isEmpty())
+        return;
 
+    const float k = canvasToDevice.mat00, ox = canvasToDevice.mat02, oy = canvasToDevice.mat12;
+    constexpr float glowAlpha = 13.0f / 255.0f, glowReach = 615.0f - 147.6f;
+    constexpr float shadeAlpha = 107.0f / 255.0f, shadeRadius = 0.72f * 1280.0f, squash = 1280.0f / 728.0f;
+    const auto light = [&] (float u, float v, float& times, float& plus) {
+        const float glow = glowAlpha * std::max (0.0f, 1.0f - std::hypot (u - 512.0f, v - 147.6f) / glowReach);
+        const float d = std::hypot (u - 640.0f, (v - (92.0f + 0.45f * 728.0f)) * squash) / shadeRadius;
+        const float shade = shadeAlpha * std::clamp ((d - 0.62f) / 0.38f, 0.0f, 1.0f);
+        times = (1.0f - glow) * (1.0f - shade);
+        plus = 255.0f * glow * (1.0f - shade);
+    };
+
+    constexpr int span = 8;
+    const int width = area.getWidth();
+    std::vector<float> times ((size_t) (width / span + 2)), plus (times.size());
+    juce::Image::BitmapData pixels (image, area.getX(), area.getY(), width, area.getHeight(),
+                                    juce::Image::BitmapData::readWrite);
+    for (int j = 0; j < area.getHeight(); ++j)
+    {
+        const float v = ((float) (area.getY() + j) - oy) / k;
+        for (size_t n = 0; n < times.size(); ++n)
+            light (((float) (area.getX() + (int) n * span) - ox) / k, v, times[n], plus[n]);
+
+        // In 16.16 fixed point; spans that neither light nor shade touches are left alone.
+        auto* line = pixels.getLinePointer (j);
+        for (int i = 0; i < width; i += span)
+        {
+            const auto n = (size_t) (i / span);
+            if (times[n] >= 1.0f && times[n + 1] >= 1.0f && plus[n] <= 0.0f && plus[n + 1] <= 0.0f)
+                continue;
+            int t = (int) (65536.0f * times[n]), p = (int) (65536.0f * (plus[n] + 0.5f));
+            const int dt = (int) (65536.0f * (times[n + 1] - times[n]) / (float) span);
+            const int dp = (int) (65536.0f * (plus[n + 1] - plus[n]) / (float) span);
+            auto* pixel = line + i * pixels.pixelStride;
+            for (int e = std::min (i + span, width), x = i; x < e; ++x, t += dt, p += dp, pixel += pixels.pixelStride)
+                for (int c = 0; c < 3; ++c)
+                    pixel[c] = (juce::uint8) std::min (255, (pixel[c] * t + p) >> 16);
+        }
+    }
+}
+
+// Everything on the case after its light and shade: the header's shadow, the header and the
+// voice panel's plate.
+void paintOverCase (juce::Graphics& g)
+{
     // The header casts a short shadow on the case below it.
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::black.withAlpha (0.55f), 92.0f,
                                                        juce::Colours::transparentBlack, 102.0f));
     g.fillRect (0.0f, 92.0f, 1280.0f, 10.0f);
 
     paintHeader (g);
-
-    if (! forMixer)
-        paintPatternRowWell (g);
-
     paintVoicePlate (g);
+}
+} // namespace
+
+void EditorBackdrop::draw (juce::Graphics& g, juce::Rectangle<float> window, juce::Point<int> pixels,
+                           const juce::AffineTransform& canvasToDevice, bool forMixer)
+{
+    if (shared.isNull() || shared.getWidth() != pixels.x || shared.getHeight() != pixels.y
+        || sharedTransform != canvasToDevice)
+        build (pixels, canvasToDevice);
+
+    g.drawImage (shared, window, juce::RectanglePlacement::stretchToFit);
+
+    if (forMixer)
+        return;
+    if (well.isNull())
+        buildWell();
+    const auto toWindow = juce::AffineTransform::scale (window.getWidth() / (float) pixels.x,
+                                                        window.getHeight() / (float) pixels.y)
+                              .translated (window.getPosition());
+    g.drawImage (well, wellPixels.toFloat().transformedBy (toWindow), juce::RectanglePlacement::stretchToFit);
+}
+
+void EditorBackdrop::build (juce::Point<int> pixels, const juce::AffineTransform& canvasToDevice)
+{
+    ++buildCount;
+    sharedTransform = canvasToDevice;
+    well = {};
+
+    shared = juce::Image (juce::Image::RGB, std::max (1, pixels.x), std::max (1, pixels.y), false);
+    juce::Graphics g (shared);
+
+    const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, 1280.0f, 820.0f).transformedBy (canvasToDevice);
+    {
+        // The bands beside the canvas, then the case's colour, darkening downwards, row by row.
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (canvas.toNearestInt());
+        g.fillAll (Palette::windowBackground);
+    }
+    const auto rows = canvas.toNearestInt();
+    for (int y = rows.getY(); y < rows.getBottom(); ++y)
+    {
+        const float along = std::clamp (((float) y - canvas.getY()) / std::max (canvas.getHeight(), 1.0f), 0.0f, 1.0f);
+        g.setColour (juce::Colour (0xff2c2e31).interpolatedWith (juce::Colour (0xff222427), along));
+        g.fillRect (rows.getX(), y, rows.getWidth(), 1);
+    }
+    {
+        // Anchored at the canvas's corner, as the tile would be in canvas units.
+        const auto tile = pitTileAt (canvasToDevice.mat00); // a uniform scale and a shift
+        const auto corner = canvas.getPosition().roundToInt();
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (canvas.toNearestInt());
+        g.setTiledImageFill (tile, corner.x, corner.y, 1.0f);
+        g.fillRect (canvas.toNearestInt());
+    }
+    shadeCase (shared, canvasToDevice);
+    g.addTransform (canvasToDevice);
+    paintOverCase (g);
+}
+
+void EditorBackdrop::buildWell()
+{
+    // The well with what lies under it: its faint outer outline blends with the case.
+    wellPixels = juce::Rectangle<float> (12.0f, 103.0f, 896.0f, 48.0f)
+                     .transformedBy (sharedTransform)
+                     .getSmallestIntegerContainer()
+                     .getIntersection (shared.getBounds());
+    well = shared.getClippedImage (wellPixels).createCopy();
+    juce::Graphics g (well);
+    g.addTransform (sharedTransform.translated ((float) -wellPixels.getX(), (float) -wellPixels.getY()));
+    paintPatternRowWell (g);
 }
 
 } // namespace tambrel::look

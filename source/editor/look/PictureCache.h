@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <utility>
@@ -54,21 +55,46 @@ public:
 
     size_t size() const noexcept { return pictures.size(); }
 
+    // The pixel memory the stored pictures take.
+    size_t bytes() const noexcept { return storedBytes; }
+
+    // Past this many bytes the pictures used longest ago go, down to three quarters of it:
+    // a window dragged through many sizes keeps only what the sizes shown lately need. Both
+    // pages of the largest window on a display of scale 2 need about 6 MB.
+    static constexpr size_t maxBytes = 20u << 20;
+
 private:
-    struct Placed
+    using FullKey = std::array<float, 12>;
+
+    // Where a picture lands on the device and the size of its image.
+    struct Placement
     {
-        const juce::Image* image;
-        float x, y;       // the image's top-left device pixel, past the context's whole-pixel origin
-        float fx, fy;     // where the area's top-left falls within that pixel
+        FullKey key;
+        float x, y;   // the image's top-left device pixel, past the context's whole-pixel origin
+        float fx, fy; // where the area's top-left falls within that pixel
+        int width, height;
     };
-    Placed place (const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
-                  const std::function<void (juce::Graphics&)>& paint);
-    static void copy (juce::Graphics& g, const DevicePixels& pixels, const Placed& placed, juce::Rectangle<int> part);
+    static Placement placementOf (const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key);
+    static juce::Image render (const Placement&, float scale, juce::Rectangle<float> area,
+                               const std::function<void (juce::Graphics&)>& paint);
 
-    // Past this many pictures (a window resized through many scales) the cache starts afresh.
-    static constexpr size_t maxPictures = 4096;
+    // The stored image of a key, marked as used now; null when there is none.
+    const juce::Image* find (const FullKey& key);
+    const juce::Image& store (const FullKey& key, juce::Image image);
+    void makeRoomFor (size_t newBytes);
 
-    std::map<std::array<float, 12>, juce::Image> pictures;
+    // Copies part of an image whose top-left pixel lands on device pixel (x, y).
+    static void copy (juce::Graphics& g, const DevicePixels& pixels, const juce::Image& image, float x, float y,
+                      juce::Rectangle<int> part);
+
+    struct Stored
+    {
+        juce::Image image;
+        uint64_t lastUse = 0;
+    };
+    std::map<FullKey, Stored> pictures;
+    size_t storedBytes = 0;
+    uint64_t uses = 0; // counts every draw, so that a picture's last use orders it among the others
     static constexpr size_t maxTexts = 1024;
     std::map<juce::String, float> textNumbers;
     // Plates drawn while anything holds the cache keep their grain instead of rebuilding it.

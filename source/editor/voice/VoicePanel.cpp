@@ -282,13 +282,22 @@ void VoicePanel::setParam (int index, float value)
                 return m.lane == voice && m.step == step && m.param == index;
             });
             if (found != pattern.moves.end())
+            {
+                if (found->value == value)
+                    return;
                 found->value = value;
+            }
             else
                 pattern.moves.push_back ({ voice, step, index, value });
         }
         else
         {
-            processor.song.kit.voices[(size_t) voice].params[(size_t) index] = value;
+            // A drag that stays on one value (the strike picture moved along a bar) changes
+            // nothing, and each commit hands the audio thread a whole new document.
+            auto& param = processor.song.kit.voices[(size_t) voice].params[(size_t) index];
+            if (param == value)
+                return;
+            param = value;
         }
 
         ++processor.song.version;

@@ -90,5 +90,27 @@ TEST (GridGeometry, ValueAndPageTabsLeaveGaps)
     EXPECT_EQ (geo.pageTabAt (892 - 14), -1);
 }
 
+TEST (GridGeometry, MoveCountsMatchAScanOfTheMoveList)
+{
+    // Several moves on one step, steps with none, the last lane's last step, and moves a hostile
+    // file could hold outside the grid (which no cell may count).
+    Pattern pattern;
+    juce::Random random (5);
+    for (int i = 0; i < 3000; ++i)
+        pattern.moves.push_back ({ random.nextInt (numLanes), random.nextInt (24), random.nextInt (32), 0.5f });
+    pattern.moves.push_back ({ numLanes - 1, maxSteps - 1, 3, 0.1f });
+    pattern.moves.push_back ({ -1, 5, 0, 0.2f });
+    pattern.moves.push_back ({ 3, maxSteps, 0, 0.2f });
+    pattern.moves.push_back ({ numLanes, 0, 0, 0.2f });
+
+    const StepMoveCounts counts (pattern);
+    for (int lane = 0; lane < numLanes; ++lane)
+        for (int step = 0; step < maxSteps; ++step)
+            ASSERT_EQ (counts.at (lane, step), countMovesAt (pattern, lane, step)) << "lane " << lane << " step " << step;
+    EXPECT_EQ (counts.at (numLanes - 1, maxSteps - 1), 1);
+    EXPECT_EQ (counts.at (-1, 5), 0);
+    EXPECT_EQ (counts.at (3, maxSteps), 0);
+}
+
 } // namespace
 } // namespace tambrel

@@ -324,12 +324,12 @@ TEST (GridMouse, AStepIsTestedAndEditedInOneHoldOfTheModelLock)
 
         for (int i = 0; i < (valueEditor ? 20000 : 3000) && wrongEdits.load() == 0; ++i)
         {
-            // One edit per host turn: two clicks in a row would rightly cycle off, 96, 127.
-            const int turn = replacements.load();
             if (valueEditor)
                 g.grid.laneSet (step, 466, false); // the top of the bars: velocity 127
             else
                 g.clickCell (emptyLane, step);
+            // One edit per host turn: two clicks in a row would rightly cycle off, 96, 127.
+            const int turn = replacements.load();
             while (replacements.load() == turn)
                 std::this_thread::yield();
         }
@@ -338,6 +338,32 @@ TEST (GridMouse, AStepIsTestedAndEditedInOneHoldOfTheModelLock)
         EXPECT_GT (replacements.load(), 100);
         EXPECT_EQ (wrongEdits.load(), 0);
     }
+}
+
+TEST (GridMouse, AValueEditorDragCommitsOnlyWhatItChanges)
+{
+    GridRig g;
+    g.setPattern ([] (Pattern& p) { p.steps[emptyLane][3].velocity = 80; });
+    g.rig.processor().selectedVoice = emptyLane;
+    const float left = (float) g.grid.cellBounds (0, 3).getX() + 4.0f;
+    const float right = (float) g.grid.cellBounds (0, 3).getRight() - 4.0f;
+
+    // "Velocity": a press and eight moves within step 4 at one height give one value.
+    const auto before = g.version();
+    g.rig.drag (g.grid, { left, 466.0f }, { right, 466.0f });
+    EXPECT_EQ (g.step (emptyLane, 3).velocity, 127);
+    EXPECT_EQ (g.version(), before + 1) << "only the press changed the step";
+    EXPECT_EQ (g.rig.processor().snapshots.pending()->version, g.version());
+
+    // Pressing where the value already is changes nothing at all.
+    g.rig.drag (g.grid, { right, 466.0f }, { left, 466.0f });
+    EXPECT_EQ (g.version(), before + 1);
+
+    // "Repeats" in steps of 9.75 units: 500 to 505 all give 5 hits.
+    g.rig.click (g.grid, { g.grid.geometry().valueTabX (2) + 20.0f, 445.0f });
+    g.rig.drag (g.grid, { left, 500.0f }, { left, 505.0f });
+    EXPECT_EQ (g.step (emptyLane, 3).repeats, 5);
+    EXPECT_EQ (g.version(), before + 2);
 }
 
 TEST (GridMouse, ValueEditorTogglesOnlyThePressedStepAndRemovesMovesOnPress)
