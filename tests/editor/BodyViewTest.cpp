@@ -158,7 +158,6 @@ TEST (BodyView, TheBodyLightsUpWithTheVoicesMeter)
     const auto fillAt = [&] (float meter) {
         bench.rig.processor().voiceMeters[0] = meter;
         bench.rig.tick();
-        EXPECT_EQ (bench.view.level, meter);
         const auto image = bench.view.createComponentSnapshot (bench.view.getLocalBounds(), true, 1.0f);
         const auto ground = image.getPixelAt (outside.x, outside.y);
         return std::make_pair (image.getPixelAt (inside.x, inside.y), ground);
@@ -173,6 +172,37 @@ TEST (BodyView, TheBodyLightsUpWithTheVoicesMeter)
         const auto [fill, ground] = fillAt (row.meter);
         EXPECT_TRUE (colourNear (fill, ground.interpolatedWith (designedAccent (0), row.alpha), 4)) << "meter " << row.meter;
     }
+}
+
+TEST (BodyView, TheTimerRepaintsItOnlyWhenItsGlowMoves)
+{
+    BodyBench bench;
+    bench.rig.tick();
+    RepaintLog log (bench.view);
+
+    bench.rig.tick (5);
+    EXPECT_EQ (log.wholeRepaints + (int) log.areas.size(), 0) << "a silent voice asks for no repaint";
+
+    const struct
+    {
+        float meter;
+        bool repainted;
+    } ticks[] {
+        { 0.1f, true },     // it sounds
+        { 0.1015f, false }, // within the meters' threshold of 0.002
+        { 0.103f, true },
+        { 0.5f, true },
+        { 0.9f, false }, // a third of full scale already lights it fully
+        { 0.0f, true },  // silent again
+    };
+    for (const auto& t : ticks)
+    {
+        log.clear();
+        bench.rig.processor().voiceMeters[0] = t.meter;
+        bench.rig.tick();
+        EXPECT_EQ (log.wholeRepaints + (int) log.areas.size() > 0, t.repainted) << "meter " << t.meter;
+    }
+    EXPECT_EQ (bench.view.level, 0.0f);
 }
 
 TEST (BodyView, PictureOfAllTwelveBodies)

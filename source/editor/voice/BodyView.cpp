@@ -20,6 +20,12 @@ namespace
 constexpr float tubeStart = 0.08f;
 constexpr float tubeLength = 0.84f;
 constexpr float tubeReach = 0.48f;
+
+// The body's glow 0..1 for a meter level: a third of full scale already lights it fully.
+float glowOf (float level)
+{
+    return juce::jlimit (0.0f, 1.0f, 3.0f * level);
+}
 } // namespace
 
 BodyView::BodyView (TambrelProcessor& p) : processor (p) {}
@@ -103,6 +109,16 @@ void BodyView::strikeAt (juce::Point<float> at)
     onStrike (strikePositionAt (body, at));
 }
 
+bool BodyView::showLevel (float meter)
+{
+    // The meters' threshold of 0.002, on the part of the level that the glow shows.
+    if (std::abs (glowOf (meter) - glowOf (level)) <= 3.0f * 0.002f)
+        return false;
+    level = meter;
+    repaint();
+    return true;
+}
+
 void BodyView::mouseDown (const juce::MouseEvent& e)
 {
     strikeAt (e.position);
@@ -133,8 +149,8 @@ void BodyView::paint (juce::Graphics& gr)
 
     const auto g = geometry();
     const auto colour = voiceColour (voice);
-    // The body glows with the voice's meter; a third of full scale already lights it fully.
-    const float e = juce::jlimit (0.0f, 1.0f, 3.0f * level);
+    // The body glows with the voice's meter.
+    const float e = glowOf (level);
     const auto fill = colour.withAlpha (0.12f + 0.35f * e);
     const auto line = colour.withAlpha (0.8f);
 

@@ -31,6 +31,11 @@ public:
     // Where the mark of a strike position is drawn on a body, for this view's size.
     juce::Point<float> strikeMarkAt (int body, float position) const;
 
+    // The editor's timer: the selected voice's meter. The view takes it and is repainted only
+    // when the glow it gives moves by more than a meter's threshold (a third of full scale
+    // already lights the body fully, so louder levels change nothing); returns whether it was.
+    bool showLevel (float meter);
+
     std::function<void (float)> onStrike; // a strike position 0..1 picked with the mouse
     float level = 0.0f;                   // the selected voice's meter level, set by the editor's timer
 

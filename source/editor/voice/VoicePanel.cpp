@@ -406,8 +406,7 @@ void VoicePanel::nameEdited()
 
 void VoicePanel::setBodyLevel (float level)
 {
-    bodyView.level = level;
-    bodyView.repaint();
+    bodyView.showLevel (level);
 }
 
 void VoicePanel::showKnobValues (const std::array<float, param::count>& values,

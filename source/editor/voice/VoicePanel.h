@@ -42,7 +42,7 @@ public:
 
     int shownVoice = -1; // the voice the panel last loaded; the editor's timer reloads when it differs
 
-    // The selected voice's meter level, which lights the body picture (every tick of the timer).
+    // The selected voice's meter level, which lights the body picture (repainted when the glow moves).
     void setBodyLevel (float);
 
     // The values the knobs show, each marked when it comes from a recorded move of the playing
