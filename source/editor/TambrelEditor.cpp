@@ -541,8 +541,7 @@ void TambrelEditor::timerCallback()
     else
         showGridPage (playing);
 
-    ++patternButtons.blinkCounter;
-    patternButtons.repaint();
+    patternButtons.advanceBlink();
 
     if (const int position = playing ? processor.songPosition.load() : -1; position != songStrip.shownPosition)
     {

@@ -182,5 +182,61 @@ TEST (PatternButtons, OnlyPatternsWithHitsShowTheContentDot)
     EXPECT_NEAR (dotBrightness (5), dotBrightness (0), 0.02f) << "a step that is off is no hit";
 }
 
+TEST (PatternButtons, TheTimerRepaintsOnlyTheButtonsWhoseLookChanged)
+{
+    EditorRig rig;
+    auto& processor = rig.processor();
+    auto& buttons = *rig.find<PatternButtons>();
+    processor.editedPattern = 0;
+    processor.followPlaying = false; // the edited pattern stays while another plays
+    rig.tick();
+    RepaintLog log (buttons);
+
+    // The buttons asked to be drawn again in one tick, by pattern.
+    const auto repaintedAfterTick = [&] {
+        log.clear();
+        rig.tick();
+        EXPECT_EQ (log.wholeRepaints, 0);
+        std::vector<int> repainted;
+        for (int i = 0; i < numPatterns; ++i)
+            for (const auto& area : log.areas)
+                if (area.contains (buttons.buttonBounds (i).getCentre()))
+                {
+                    // The whole picture, glow included (as far as the component reaches).
+                    EXPECT_TRUE (area.contains (buttons.buttonBounds (i).expanded (3).getIntersection (buttons.getLocalBounds())))
+                        << area.toString();
+                    repainted.push_back (i);
+                    break;
+                }
+        return repainted;
+    };
+
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ (repaintedAfterTick(), std::vector<int> {}) << "nothing changes while stopped";
+
+    processor.editedPattern = 3;
+    EXPECT_EQ (repaintedAfterTick(), (std::vector<int> { 0, 3 }));
+
+    // Pattern 2 plays, 5 is queued: 5 blinks on and off every eight ticks, nothing else moves.
+    processor.playingPattern = 2;
+    processor.queuedPattern = 5;
+    processor.playRequested = true;
+    buttons.blinkCounter = 0;
+    EXPECT_EQ (repaintedAfterTick(), (std::vector<int> { 2, 5 }));
+    std::vector<int> blinks;
+    for (int tick = 2; tick <= 24; ++tick)
+        if (repaintedAfterTick() == std::vector<int> { 5 })
+            blinks.push_back (tick);
+    EXPECT_EQ (blinks, (std::vector<int> { 8, 16, 24 }));
+
+    // A hit written into pattern 9 shows its dot at the next tick.
+    {
+        const juce::ScopedLock lock (processor.modelLock);
+        processor.song.patterns[9].steps[0][0].velocity = 100;
+    }
+    const auto dotted = repaintedAfterTick();
+    EXPECT_NE (std::find (dotted.begin(), dotted.end(), 9), dotted.end());
+}
+
 } // namespace
 } // namespace tambrel::testing

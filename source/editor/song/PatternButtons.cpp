@@ -67,7 +67,7 @@ void PatternButtons::mouseDown (const juce::MouseEvent& e)
         onChange();
 }
 
-void PatternButtons::paint (juce::Graphics& g)
+std::array<PatternButtons::ButtonLook, numPatterns> PatternButtons::currentLooks() const
 {
     const bool playing = processor.playRequested.load() || processor.hostPlaying.load();
     const int edited = processor.editedPattern.load();
@@ -84,11 +84,9 @@ void PatternButtons::paint (juce::Graphics& g)
     }
     const bool queuedBlinksOn = (blinkCounter / 8) % 2 == 0;
 
-    const auto pixels = look::DevicePixels::of (g, *this);
+    std::array<ButtonLook, numPatterns> looks;
     for (int i = 0; i < numPatterns; ++i)
     {
-        const auto bounds = buttonBounds (i).toFloat();
-
         float glow = 0.0f;
         if (i == edited)
             glow = 1.0f;
@@ -96,12 +94,50 @@ void PatternButtons::paint (juce::Graphics& g)
             glow = 0.45f;
         else if (! songMode && playing && playingPattern >= 0 && i == queued && queuedBlinksOn)
             glow = 0.3f;
+        looks[(size_t) i] = { glow, withHits[(size_t) i], i == edited };
+    }
+    return looks;
+}
 
-        // The glow reaches three pixels past the button on every side.
-        const bool hits = withHits[(size_t) i];
+juce::Rectangle<int> PatternButtons::pictureArea (int i) const
+{
+    return buttonBounds (i).toFloat().expanded (3.0f).getSmallestIntegerContainer();
+}
+
+int PatternButtons::advanceBlink()
+{
+    ++blinkCounter;
+
+    // Only a changed button is drawn again: at 30 ticks a second the sixteen would otherwise
+    // be copied to the screen whatever they show.
+    const auto looks = currentLooks();
+    int repainted = 0;
+    for (int i = 0; i < numPatterns; ++i)
+    {
+        if (looks[(size_t) i] == shownLooks[(size_t) i])
+            continue;
+        shownLooks[(size_t) i] = looks[(size_t) i];
+        repaint (pictureArea (i));
+        ++repainted;
+    }
+    return repainted;
+}
+
+void PatternButtons::paint (juce::Graphics& g)
+{
+    const auto looks = currentLooks();
+    const auto pixels = look::DevicePixels::of (g, *this);
+    for (int i = 0; i < numPatterns; ++i)
+    {
+        const auto bounds = buttonBounds (i).toFloat();
+        const auto& look = looks[(size_t) i];
+        // What is drawn now is what the timer compares with next.
+        if (g.clipRegionIntersects (pictureArea (i)))
+            shownLooks[(size_t) i] = look;
+
         pictures->draw (g, pixels, bounds.expanded (3.0f),
-                        { 20.0f, glow, hits ? 1.0f : 0.0f, (float) i, i == edited ? 1.0f : 0.0f, 0.0f },
-                        [&] (juce::Graphics& pg) { paintButton (pg, bounds, i, glow, hits, i == edited); });
+                        { 20.0f, look.glow, look.hits ? 1.0f : 0.0f, (float) i, look.edited ? 1.0f : 0.0f, 0.0f },
+                        [&] (juce::Graphics& pg) { paintButton (pg, bounds, i, look.glow, look.hits, look.edited); });
     }
 }
 
