@@ -273,17 +273,25 @@ TEST (FxPanel, TheGainReductionReadoutKeepsItsSignAtEveryValue)
     }
 }
 
-TEST (FxPanel, TheReadoutShowsTheGlueGainAndIsRepaintedEveryTick)
+TEST (FxPanel, TheReadoutShowsTheGlueGainAndIsRepaintedWhenItsNumberChanges)
 {
     MixerRig rig;
-    rig.processor().glueGain.store ((float) std::pow (10.0, -12.5 / 20.0));
+    rig.processor().glueGain.store ((float) std::pow (10.0, -2.0 / 20.0));
     rig.tick(); // the first tick loads every control from the document
     {
-        // Each tick asks for the readout alone to be drawn again, nothing more of the panel.
         RepaintLog log (rig.fxPanel());
-        rig.tick();
-        EXPECT_EQ (log.wholeRepaints, 0);
-        ASSERT_EQ (log.areas.size(), 1u);
+        const auto readoutAreas = [&] (float glueDb) {
+            log.clear();
+            rig.processor().glueGain.store ((float) std::pow (10.0, glueDb / 20.0));
+            rig.tick();
+            EXPECT_EQ (log.wholeRepaints, 0);
+            return log.areas.size();
+        };
+        EXPECT_EQ (readoutAreas (-2.0f), 0u) << "an unchanged reading is not drawn again";
+        EXPECT_EQ (readoutAreas (-2.02f), 0u) << "nor one that rounds to the same tenth of a decibel";
+
+        // A new number asks for the readout alone to be drawn again, nothing more of the panel.
+        ASSERT_EQ (readoutAreas (-12.5f), 1u);
         EXPECT_TRUE (log.areas[0].contains (rig.fxPanel().getGainReductionArea())) << log.areas[0].toString();
         EXPECT_LE (log.pixelCount(), rig.fxPanel().getGainReductionArea().getWidth() * rig.fxPanel().getGainReductionArea().getHeight() * 2);
     }

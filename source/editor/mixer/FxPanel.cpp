@@ -179,9 +179,16 @@ bool FxPanel::showMasterLevel (float peak)
     return true;
 }
 
-void FxPanel::repaintGainReduction()
+bool FxPanel::showGainReduction()
 {
+    // One decimal of a decibel: the compressor's gain moves on almost every block, the number
+    // far less often, and only a new number is worth drawing again.
+    const auto text = gainReductionText (processor.glueGain.load (std::memory_order_relaxed));
+    if (text == shownGainReduction)
+        return false;
+    shownGainReduction = text;
     repaint (gainReductionArea);
+    return true;
 }
 
 void FxPanel::resized()
@@ -223,9 +230,11 @@ void FxPanel::paint (juce::Graphics& g)
     }
 
     const auto readout = gainReductionArea.toFloat();
+    const auto text = gainReductionText (processor.glueGain.load (std::memory_order_relaxed));
+    if (g.clipRegionIntersects (gainReductionArea))
+        shownGainReduction = text;
     look::drawInset (g, readout, 4.0f);
-    look::drawSegmentDigits (g, gainReductionText (processor.glueGain.load (std::memory_order_relaxed)),
-                             look::Palette::segment, gainReductionCells,
+    look::drawSegmentDigits (g, text, look::Palette::segment, gainReductionCells,
                              { readout.getX() + 6.0f, readout.getY() + 5.0f, std::max (readout.getWidth() - 12.0f, 0.0f),
                                std::max (readout.getHeight() - 21.0f, 0.0f) });
     g.setColour (look::Palette::lcdDim);

@@ -43,10 +43,10 @@ public:
     // Every knob, the delay time, ping-pong and the return mutes from the document.
     void syncFromModel();
 
-    // The editor's timer: the master meter (repainted past its threshold; returns whether it
-    // was) and the gain-reduction readout (repainted every tick).
+    // The editor's timer: the master meter (repainted past its threshold) and the gain-reduction
+    // readout (repainted when the number it shows changes). Each returns whether it repainted.
     bool showMasterLevel (float peak);
-    void repaintGainReduction();
+    bool showGainReduction();
 
     // After an edit of the room's size or softness, which the transport row shows too.
     std::function<void()> onRoomChange;
@@ -75,6 +75,7 @@ private:
 
     std::array<juce::Rectangle<int>, 4> sectionAreas;
     juce::Rectangle<int> gainReductionArea;
+    juce::String shownGainReduction; // the readout's text as last drawn or last asked to be drawn
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxPanel)
 };

@@ -74,7 +74,7 @@ int MixerView::showLevels (const std::array<float, numVoices>& voiceMeters, floa
     }
     if (fxPanel.showMasterLevel (masterMeter))
         ++repainted;
-    fxPanel.repaintGainReduction();
+    fxPanel.showGainReduction();
     return repainted;
 }
 

@@ -32,7 +32,7 @@ public:
 
     // The editor's timer while the page shows: each voice's meter for its strip's fader and pad,
     // the master meter and each strip's "EQ" light; a meter or pad is repainted only when it
-    // moved past its threshold, the gain-reduction readout on every call. Returns how many
+    // moved past its threshold, the gain-reduction readout when its number changed. Returns how many
     // meters and pads were repainted.
     int showLevels (const std::array<float, numVoices>& voiceMeters, float masterMeter,
                     const std::array<bool, numVoices>& eqOn);
