@@ -286,15 +286,16 @@ TEST (MixerView, MetersRiseWithAHitFallAfterItAndRepaintOnlyPastTheirThresholds)
     rig.tick();
     EXPECT_LT (rig.strip (0).getFader().level, 0.5f * hit) << "and falls as the voice decays";
 
-    // Thresholds: the fader moves past 0.002, the pad past 0.003; nothing else repaints.
+    // Thresholds: the fader takes a level past 0.002, the pad past 0.003; the fader repaints
+    // only when that lights or darkens a segment (0.5 and a little more light the same 16).
     std::array<float, numVoices> meters {};
     const std::array<bool, numVoices> eqOn {};
     auto& mixer = rig.mixer();
     mixer.showLevels (meters, 0.0f, eqOn);
     EXPECT_EQ (mixer.showLevels (meters, 0.0f, eqOn), 0) << "a quiet mixer repaints no meter";
 
-    const struct { float change; int repaints; } rows[] {
-        { 0.0015f, 0 }, { 0.0025f, 1 }, { 0.0035f, 2 },
+    const struct { float change; bool faderTakes; int repaints; } rows[] {
+        { 0.0015f, false, 0 }, { 0.0025f, true, 0 }, { 0.0035f, true, 1 }, { 0.1f, true, 2 },
     };
     for (const auto& row : rows)
     {
@@ -302,10 +303,48 @@ TEST (MixerView, MetersRiseWithAHitFallAfterItAndRepaintOnlyPastTheirThresholds)
         mixer.showLevels (meters, 0.0f, eqOn);
         meters[6] = 0.5f + row.change;
         EXPECT_EQ (mixer.showLevels (meters, 0.0f, eqOn), row.repaints) << "a change of " << row.change;
+        EXPECT_EQ (rig.strip (6).getFader().level == meters[6], row.faderTakes) << "a change of " << row.change;
     }
 
     EXPECT_EQ (mixer.showLevels (meters, 0.25f, eqOn), 1) << "the master meter";
     EXPECT_EQ (rig.fxPanel().getMasterFader().level, 0.25f);
+}
+
+TEST (MixerView, AMeterRepaintsOnlyTheSegmentsWhoseLightChanged)
+{
+    MixerRig rig;
+    auto& fader = rig.strip (3).getFader();
+    const int column = fader.getWidth() - 10; // the slim meter at the fader's right edge, with its glow
+    RepaintLog log (fader);
+
+    // The segments a peak lights, and the area the fader asked to repaint for it.
+    const auto repaintFor = [&] (float peak) {
+        log.clear();
+        EXPECT_EQ (log.wholeRepaints, 0);
+        const bool repainted = fader.showLevel (peak);
+        EXPECT_EQ (repainted, ! log.areas.empty());
+        juce::Rectangle<int> area;
+        for (const auto& a : log.areas)
+            area = area.isEmpty() ? a : area.getUnion (a);
+        return area;
+    };
+    const auto segmentsLit = [] (float peak) { return Fader::litSegments (Fader::meterPosition (peak), 20); };
+
+    const auto full = repaintFor (2.0f); // +6 dB, the top of the scale
+    EXPECT_EQ (segmentsLit (2.0f), 20);
+    EXPECT_GE (full.getX(), column) << "only the meter column: " << full.toString();
+    EXPECT_GT (full.getHeight(), fader.getHeight() / 2) << "all twenty segments light";
+
+    const auto fall = repaintFor (0.5f);
+    ASSERT_EQ (segmentsLit (0.5f), 16);
+    EXPECT_GE (fall.getX(), column);
+    EXPECT_LT (fall.getHeight(), full.getHeight() / 4) << "only the four segments that went dark: " << fall.toString();
+    EXPECT_LT (fall.getBottom(), full.getY() + full.getHeight() / 4) << "and they are the top ones";
+
+    EXPECT_TRUE (repaintFor (0.505f).isEmpty()) << "the same sixteen stay lit";
+    EXPECT_EQ (fader.level, 0.505f);
+    EXPECT_TRUE (repaintFor (0.506f).isEmpty()) << "within the threshold";
+    EXPECT_EQ (fader.level, 0.505f);
 }
 
 TEST (MixerView, TheTimerLightsEqButtonsFromTheDocument)

@@ -122,12 +122,8 @@ void ChannelStrip::syncFromModel()
 int ChannelStrip::showLevel (float peak, bool eqOn)
 {
     int repainted = 0;
-    if (std::abs (peak - fader.level) > 0.002f)
-    {
-        fader.level = peak;
-        fader.repaint();
+    if (fader.showLevel (peak))
         ++repainted;
-    }
     if (std::abs (peak - pad.level) > 0.003f)
     {
         pad.level = peak;

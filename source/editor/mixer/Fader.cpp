@@ -117,13 +117,48 @@ void Fader::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetai
         onGestureEnd();
 }
 
-void Fader::paintMeter (juce::Graphics& g, juce::Rectangle<float> area, int segments, float segmentHeight) const
+juce::Rectangle<float> Fader::MeterLayout::segment (int k) const
 {
+    return { area.getX(), area.getBottom() - (float) (k + 1) * segmentHeight - 2.0f * (float) k, area.getWidth(),
+             segmentHeight };
+}
+
+Fader::MeterLayout Fader::meterLayout() const
+{
+    const float w = (float) getWidth();
+    const float travel = std::max ((float) getHeight() - 34.0f, 0.0f);
+    if (isMaster)
+        return { { 12.0f, 20.0f, 14.0f, travel - 20.0f }, 24, (travel - 66.0f) / 24.0f };
+    return { { w - 8.0f, 10.0f, 5.0f, travel }, 20, (travel - 38.0f) / 20.0f };
+}
+
+bool Fader::showLevel (float peak)
+{
+    if (std::abs (peak - level) <= 0.002f)
+        return false;
+
+    const auto meter = meterLayout();
+    const int litBefore = litSegments (meterPosition (level), meter.segments);
+    const int litNow = litSegments (meterPosition (peak), meter.segments);
+    level = peak;
+    if (litNow == litBefore)
+        return false;
+
+    // Only the segments that change light, with the glow of a lit one: the rest of the fader,
+    // and the strip under it, stay as they are on screen.
+    const auto lowest = meter.segment (std::min (litBefore, litNow));
+    const auto highest = meter.segment (std::max (litBefore, litNow) - 1);
+    repaint (lowest.getUnion (highest).expanded (1.5f).getSmallestIntegerContainer());
+    return true;
+}
+
+void Fader::paintMeter (juce::Graphics& g, const MeterLayout& meter) const
+{
+    const int segments = meter.segments;
     const int lit = litSegments (meterPosition (level), segments);
     for (int k = 0; k < segments; ++k)
     {
-        const float y = area.getBottom() - (float) (k + 1) * segmentHeight - 2.0f * (float) k;
-        const juce::Rectangle<float> segment { area.getX(), y, area.getWidth(), segmentHeight };
+        const auto segment = meter.segment (k);
         // The top two segments warn of overload, the three below them of running hot.
         const auto colour = k >= segments - 2 ? meterRed : (k >= segments - 5 ? meterYellow : meterGreen);
         if (k < lit)
@@ -157,7 +192,7 @@ void Fader::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xff08090a));
         g.fillRect (4.0f, 10.0f, 30.0f, travel);
 
-        paintMeter (g, { 12.0f, 20.0f, 14.0f, travel - 20.0f }, 24, (travel - 66.0f) / 24.0f);
+        paintMeter (g, meterLayout());
 
         // A faint sheen, as on the glass over a meter bridge.
         g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.06f), 9.0f,
@@ -168,7 +203,7 @@ void Fader::paint (juce::Graphics& g)
     }
     else
     {
-        paintMeter (g, { w - 8.0f, 10.0f, 5.0f, travel }, 20, (travel - 38.0f) / 20.0f);
+        paintMeter (g, meterLayout());
         m = 0.4f * w;
     }
 

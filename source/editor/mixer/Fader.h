@@ -44,6 +44,10 @@ public:
     float level = 0.0f;              // linear peak shown by the meter
     float dragStartValue = 0.0f;
 
+    // The editor's timer: a peak that moved past the meters' threshold (0.002) becomes `level`;
+    // only the segments whose light that changes are repainted. Returns whether any were.
+    bool showLevel (float peak);
+
     // The meter's position 0..1 on the fader's -60..+6 dB scale for a linear peak.
     static float meterPosition (float peak) noexcept;
     // How many of n segments a meter position lights.
@@ -51,7 +55,17 @@ public:
 
 private:
     void setValueFromGesture (float newValue);
-    void paintMeter (juce::Graphics&, juce::Rectangle<float> area, int segments, float segmentHeight) const;
+    // Where the meter's segments sit: a column of n, bottom up, with 2-pixel gaps.
+    struct MeterLayout
+    {
+        juce::Rectangle<float> area;
+        int segments;
+        float segmentHeight;
+
+        juce::Rectangle<float> segment (int k) const;
+    };
+    MeterLayout meterLayout() const;
+    void paintMeter (juce::Graphics&, const MeterLayout&) const;
 
     bool gestureOpen = false;
 

@@ -172,11 +172,7 @@ void FxPanel::syncFromModel()
 
 bool FxPanel::showMasterLevel (float peak)
 {
-    if (std::abs (peak - masterFader.level) <= 0.002f)
-        return false;
-    masterFader.level = peak;
-    masterFader.repaint();
-    return true;
+    return masterFader.showLevel (peak);
 }
 
 bool FxPanel::showGainReduction()
