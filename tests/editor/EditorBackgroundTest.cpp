@@ -3,6 +3,7 @@
 
 #include "editor/EditorRig.h"
 
+#include "editor/EditorCanvas.h"
 #include "editor/look/EditorBackground.h"
 #include "editor/look/Palette.h"
 
@@ -37,6 +38,56 @@ TEST (EditorBackground, IsBuiltOncePerSizeOrScaleAndKeptAcrossPages)
         rig.snapshot (2.0f);
     }
     EXPECT_EQ (builds(), 3) << "a page switch rebuilt the background";
+}
+
+TEST (EditorBackground, TheCaseShowsItsDentsAndItsLightAndShadeAtEveryScale)
+{
+    const struct
+    {
+        int width, height;
+        float scale;
+    } sizes[] { { 1280, 820, 1.0f }, { 1920, 1230, 1.0f }, { 1600, 1025, 2.0f } };
+    for (const auto& size : sizes)
+    {
+        const juce::String label = juce::String (size.width) + "x" + juce::String (size.height) + "@" + juce::String (size.scale);
+        const juce::Point<int> pixels { juce::roundToInt ((float) size.width * size.scale),
+                                        juce::roundToInt ((float) size.height * size.scale) };
+        const auto canvasToDevice = canvasPlacement (size.width, size.height).transform().scaled (size.scale);
+        juce::Image image (juce::Image::RGB, pixels.x, pixels.y, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (size.scale));
+            look::EditorBackdrop().draw (g, { (float) size.width, (float) size.height }, pixels, canvasToDevice, true);
+        }
+        EditorRig::savePicture ("backdrop-" + label, image);
+
+        // Mean brightness and the share of dented pixels (darker by a tenth than the area's
+        // mean) over a square of the case, in canvas units.
+        const auto measure = [&] (float x, float y, float side) {
+            const auto area = juce::Rectangle<float> (x, y, side, side).transformedBy (canvasToDevice).toNearestInt();
+            double sum = 0.0;
+            std::vector<float> values;
+            for (int py = area.getY(); py < area.getBottom(); ++py)
+                for (int px = area.getX(); px < area.getRight(); ++px)
+                    values.push_back (image.getPixelAt (px, py).getBrightness());
+            for (float v : values)
+                sum += v;
+            const float mean = (float) (sum / (double) values.size());
+            const auto dented = std::count_if (values.begin(), values.end(), [mean] (float v) { return v < 0.9f * mean; });
+            return std::make_pair (mean, (float) dented / (float) values.size());
+        };
+
+        const auto [lit, litDents] = measure (480.0f, 130.0f, 60.0f);     // under the light, below the header
+        const auto [middle, middleDents] = measure (480.0f, 560.0f, 60.0f); // the case's clear middle
+        const auto [corner, cornerDents] = measure (20.0f, 750.0f, 60.0f);  // its shaded lower corner
+        EXPECT_GT (lit, middle * 1.05f) << label << ": the light falls from above the middle";
+        EXPECT_LT (corner, middle * 0.8f) << label << ": the case darkens towards its edges";
+        for (float dents : { litDents, middleDents, cornerDents })
+        {
+            EXPECT_GT (dents, 0.03f) << label << ": dents all over the case";
+            EXPECT_LT (dents, 0.5f) << label;
+        }
+    }
 }
 
 TEST (EditorBackground, PatternRowWellOnlyOnTheGridPage)

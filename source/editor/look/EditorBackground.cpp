@@ -231,39 +231,27 @@ juce::Image pitTileAt (float pixelsPerUnit)
 // proportions, then black rising to alpha 0.42 at the radius). The framework's radial gradients
 // cost more than all the rest of the background; here each row's values are worked out at every
 // eighth pixel and run straight in between, which no eye can tell from the exact curves.
-void shadeCase (juce::Image& image, const juce::AffineTransform& canvasToDevice)
+class CaseShading
 {
-    const auto area = juce::Rectangle<float> (0.0f, 92.0f, 1280.0f, 728.0f)
-                          .transformedBy (canvasToDevice)
-                          .getSmallestIntegerContainer()
-                          .getIntersection (image.getBounds());
-    if (area.isEmpty())
-        return;
+public:
+    static constexpr int span = 8;
 
-    const float k = canvasToDevice.mat00, ox = canvasToDevice.mat02, oy = canvasToDevice.mat12;
-    constexpr float glowAlpha = 13.0f / 255.0f, glowReach = 615.0f - 147.6f;
-    constexpr float shadeAlpha = 107.0f / 255.0f, shadeRadius = 0.72f * 1280.0f, squash = 1280.0f / 728.0f;
-    const auto light = [&] (float u, float v, float& times, float& plus) {
-        const float glow = glowAlpha * std::max (0.0f, 1.0f - std::hypot (u - 512.0f, v - 147.6f) / glowReach);
-        const float d = std::hypot (u - 640.0f, (v - (92.0f + 0.45f * 728.0f)) * squash) / shadeRadius;
-        const float shade = shadeAlpha * std::clamp ((d - 0.62f) / 0.38f, 0.0f, 1.0f);
-        times = (1.0f - glow) * (1.0f - shade);
-        plus = 255.0f * glow * (1.0f - shade);
-    };
-
-    constexpr int span = 8;
-    const int width = area.getWidth();
-    std::vector<float> times ((size_t) (width / span + 2)), plus (times.size());
-    juce::Image::BitmapData pixels (image, area.getX(), area.getY(), width, area.getHeight(),
-                                    juce::Image::BitmapData::readWrite);
-    for (int j = 0; j < area.getHeight(); ++j)
+    CaseShading (const juce::AffineTransform& canvasToDevice, juce::Rectangle<int> shadedArea)
+        : k (canvasToDevice.mat00), ox (canvasToDevice.mat02), oy (canvasToDevice.mat12), area (shadedArea),
+          times ((size_t) (shadedArea.getWidth() / span + 2)), plus (times.size())
     {
-        const float v = ((float) (area.getY() + j) - oy) / k;
+    }
+
+    // Lights and shades the device row y (within the shaded area) of a bitmap that starts at x 0.
+    void shadeRow (juce::uint8* line, int pixelStride, int y)
+    {
+        const float v = ((float) y - oy) / k;
         for (size_t n = 0; n < times.size(); ++n)
             light (((float) (area.getX() + (int) n * span) - ox) / k, v, times[n], plus[n]);
 
         // In 16.16 fixed point; spans that neither light nor shade touches are left alone.
-        auto* line = pixels.getLinePointer (j);
+        const int width = area.getWidth();
+        line += area.getX() * pixelStride;
         for (int i = 0; i < width; i += span)
         {
             const auto n = (size_t) (i / span);
@@ -272,11 +260,76 @@ void shadeCase (juce::Image& image, const juce::AffineTransform& canvasToDevice)
             int t = (int) (65536.0f * times[n]), p = (int) (65536.0f * (plus[n] + 0.5f));
             const int dt = (int) (65536.0f * (times[n + 1] - times[n]) / (float) span);
             const int dp = (int) (65536.0f * (plus[n + 1] - plus[n]) / (float) span);
-            auto* pixel = line + i * pixels.pixelStride;
-            for (int e = std::min (i + span, width), x = i; x < e; ++x, t += dt, p += dp, pixel += pixels.pixelStride)
+            auto* pixel = line + i * pixelStride;
+            for (int e = std::min (i + span, width), x = i; x < e; ++x, t += dt, p += dp, pixel += pixelStride)
                 for (int c = 0; c < 3; ++c)
                     pixel[c] = (juce::uint8) std::min (255, (pixel[c] * t + p) >> 16);
         }
+    }
+
+private:
+    static void light (float u, float v, float& times, float& plus)
+    {
+        constexpr float glowAlpha = 13.0f / 255.0f, glowReach = 615.0f - 147.6f;
+        constexpr float shadeAlpha = 107.0f / 255.0f, shadeRadius = 0.72f * 1280.0f, squash = 1280.0f / 728.0f;
+        const float glow = glowAlpha * std::max (0.0f, 1.0f - std::hypot (u - 512.0f, v - 147.6f) / glowReach);
+        const float d = std::hypot (u - 640.0f, (v - (92.0f + 0.45f * 728.0f)) * squash) / shadeRadius;
+        const float shade = shadeAlpha * std::clamp ((d - 0.62f) / 0.38f, 0.0f, 1.0f);
+        times = (1.0f - glow) * (1.0f - shade);
+        plus = 255.0f * glow * (1.0f - shade);
+    }
+
+    float k, ox, oy;
+    juce::Rectangle<int> area;
+    std::vector<float> times, plus;
+};
+
+// The case, in one pass over its rows: its colour darkening downwards, its dents (the pit tile
+// at this scale, anchored at the canvas's corner) and, below the header, its light and shade.
+// Row by row, each pixel is written while it is in the cache, where a fill, a tiled image fill
+// and the shading one after the other each walked the whole window.
+void paintCase (juce::Image& image, const juce::AffineTransform& canvasToDevice)
+{
+    const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, 1280.0f, 820.0f).transformedBy (canvasToDevice);
+    const auto rows = canvas.toNearestInt().getIntersection (image.getBounds());
+    const auto shaded = juce::Rectangle<float> (0.0f, 92.0f, 1280.0f, 728.0f)
+                            .transformedBy (canvasToDevice)
+                            .getSmallestIntegerContainer()
+                            .getIntersection (image.getBounds());
+    const auto all = rows.getUnion (shaded);
+    if (all.isEmpty())
+        return;
+
+    const auto tile = pitTileAt (canvasToDevice.mat00); // a uniform scale and a shift
+    const juce::Image::BitmapData tilePixels (tile, juce::Image::BitmapData::readOnly);
+    const auto corner = canvas.getPosition().roundToInt();
+    const int tileSize = tile.getWidth(); // square
+    const auto wrap = [tileSize] (int i) { return ((i % tileSize) + tileSize) % tileSize; };
+
+    CaseShading shading (canvasToDevice, shaded);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    for (int y = all.getY(); y < all.getBottom(); ++y)
+    {
+        auto* line = pixels.getLinePointer (y);
+        if (y >= rows.getY() && y < rows.getBottom())
+        {
+            const float along = std::clamp (((float) y - canvas.getY()) / std::max (canvas.getHeight(), 1.0f), 0.0f, 1.0f);
+            const auto colour = juce::Colour (0xff2c2e31).interpolatedWith (juce::Colour (0xff222427), along).getPixelARGB();
+            const auto* tileLine = tilePixels.getLinePointer (wrap (y - corner.y));
+            int u = wrap (rows.getX() - corner.x);
+            for (int x = rows.getX(); x < rows.getRight(); ++x)
+            {
+                auto* pixel = reinterpret_cast<juce::PixelRGB*> (line + x * pixels.pixelStride);
+                pixel->set (colour);
+                const auto& dent = *reinterpret_cast<const juce::PixelARGB*> (tileLine + u * tilePixels.pixelStride);
+                if (dent.getAlpha() != 0)
+                    pixel->blend (dent);
+                if (++u == tileSize)
+                    u = 0;
+            }
+        }
+        if (y >= shaded.getY() && y < shaded.getBottom())
+            shading.shadeRow (line, pixels.pixelStride, y);
     }
 }
 
@@ -324,28 +377,12 @@ void EditorBackdrop::build (juce::Point<int> pixels, const juce::AffineTransform
 
     const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, 1280.0f, 820.0f).transformedBy (canvasToDevice);
     {
-        // The bands beside the canvas, then the case's colour, darkening downwards, row by row.
+        // The bands beside the canvas.
         juce::Graphics::ScopedSaveState state (g);
         g.excludeClipRegion (canvas.toNearestInt());
         g.fillAll (Palette::windowBackground);
     }
-    const auto rows = canvas.toNearestInt();
-    for (int y = rows.getY(); y < rows.getBottom(); ++y)
-    {
-        const float along = std::clamp (((float) y - canvas.getY()) / std::max (canvas.getHeight(), 1.0f), 0.0f, 1.0f);
-        g.setColour (juce::Colour (0xff2c2e31).interpolatedWith (juce::Colour (0xff222427), along));
-        g.fillRect (rows.getX(), y, rows.getWidth(), 1);
-    }
-    {
-        // Anchored at the canvas's corner, as the tile would be in canvas units.
-        const auto tile = pitTileAt (canvasToDevice.mat00); // a uniform scale and a shift
-        const auto corner = canvas.getPosition().roundToInt();
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (canvas.toNearestInt());
-        g.setTiledImageFill (tile, corner.x, corner.y, 1.0f);
-        g.fillRect (canvas.toNearestInt());
-    }
-    shadeCase (shared, canvasToDevice);
+    paintCase (shared, canvasToDevice);
     g.addTransform (canvasToDevice);
     paintOverCase (g);
 }
