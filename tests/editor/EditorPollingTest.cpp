@@ -310,5 +310,65 @@ TEST (EditorPolling, LaneMetersMoveOnlyBeyondTheirThreshold)
     EXPECT_EQ (followed, (std::vector<bool> { false, true, false, true }));
 }
 
+TEST (EditorPolling, WhatTheTicksRepaintAddsUpToTheWholePictureWhilePlaying)
+{
+    // The editor is painted once whole, then, as a window's peer would, only where each tick
+    // asks; after three seconds of playing the picture must be the one a whole repaint gives.
+    for (bool mixer : { false, true })
+    {
+        SCOPED_TRACE (mixer ? "Mixer page" : "Grid page");
+        EditorRig rig { juce::AudioProcessor::wrapperType_Undefined, false };
+        auto& editor = rig.editor();
+        editor.setVisible (true); // repaints reach it as they would a window
+        editor.showPage (mixer);
+        AudioLoop audio (rig.processor());
+        rig.processor().playRequested = true;
+        rig.tick();
+
+        const auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>* areas) {
+            juce::Graphics g (image);
+            if (areas != nullptr)
+                g.reduceClipRegion (*areas);
+            editor.paintEntireComponent (g, true);
+        };
+        juce::Image screen (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+        paintInto (screen, nullptr);
+
+        RepaintLog log (editor);
+        int repaintedTicks = 0;
+        for (int tick = 0; tick < 90; ++tick)
+        {
+            audio.run (3);
+            log.clear();
+            rig.tick();
+            juce::RectangleList<int> areas;
+            for (const auto& area : log.areas)
+                areas.add (area);
+            if (log.wholeRepaints > 0)
+                areas.add (editor.getLocalBounds());
+            if (! areas.isEmpty())
+            {
+                ++repaintedTicks;
+                paintInto (screen, &areas);
+            }
+        }
+        EXPECT_GT (repaintedTicks, 30) << "the meters and the playhead move while it plays";
+
+        juce::Image whole (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+        paintInto (whole, nullptr);
+        int differing = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                if (! colourNear (screen.getPixelAt (x, y), whole.getPixelAt (x, y), 2))
+                    ++differing;
+        EXPECT_EQ (differing, 0);
+        if (differing > 0)
+        {
+            EditorRig::savePicture (mixer ? "ticks-mixer-repainted" : "ticks-grid-repainted", screen);
+            EditorRig::savePicture (mixer ? "ticks-mixer-whole" : "ticks-grid-whole", whole);
+        }
+    }
+}
+
 } // namespace
 } // namespace tambrel::testing
