@@ -1,5 +1,5 @@
-// Editor painting figures: one full repaint of the window with the software renderer once its
-// background is cached (what every resize-free repaint costs at most), and the cost of
+// Editor painting figures: one full repaint of the window, on either page, with the software
+// renderer once its background is cached (what every resize-free repaint costs at most), and the cost of
 // a page switch and a new window size, which paid for building that background.
 
 #include "editor/EditorCanvas.h"
@@ -37,9 +37,11 @@ namespace
         juce::Image image;
     };
 
+    // The third argument picks the page: 0 the Grid page, 1 the Mixer page.
     void BM_EditorFullRepaint (benchmark::State& state)
     {
         EditorAtSize window (state);
+        window.editor->showPage (state.range (2) != 0);
         window.paint(); // builds and caches the background
 
         for (auto _ : state)
@@ -131,7 +133,12 @@ namespace
     }
 } // namespace
 
-BENCHMARK (BM_EditorFullRepaint)->Args ({ 1280, 820 })->Args ({ 1920, 1230 })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorFullRepaint)
+    ->Args ({ 1280, 820, 0 })
+    ->Args ({ 1280, 820, 1 })
+    ->Args ({ 1920, 1230, 0 })
+    ->Args ({ 1920, 1230, 1 })
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorBackgroundBuild)->Args ({ 1280, 820 })->Args ({ 1920, 1230 })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorBackdropNewSize)
     ->Args ({ 1280, 820, 100 })
