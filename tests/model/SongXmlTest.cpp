@@ -437,6 +437,18 @@ TEST (SongXmlReader, ClampsDefaultsAndDrops)
                                                  { 1, 3, param::pitch, 0.0f } };
               EXPECT_TRUE (s.patterns[1].moves == expected);
           } },
+        { "an empty attribute is there: it reads as 0, not as absent; moves and rows in any order",
+          "<Tambrel tempo=''><Kit><Voice name=''/></Kit><Pattern index='' length=''>"
+          "<Move voice='' step='' param='decay' value=''/><Row voice='' steps='3:9:100:1:0:0:0'/>"
+          "<Move voice='2' step='1' param='pitch' value='0.25'/></Pattern></Tambrel>",
+          [] (const Song& s) {
+              EXPECT_EQ (s.tempo, 30.0);
+              EXPECT_EQ (s.kit.voiceNames[0], "");
+              EXPECT_EQ (s.patterns[0].length, 1);
+              EXPECT_EQ (s.patterns[0].steps[0][3].velocity, 9);
+              const std::vector<Move> expected { { 0, 0, param::decay, 0.0f }, { 2, 1, param::pitch, 0.25f } };
+              EXPECT_TRUE (s.patterns[0].moves == expected);
+          } },
         { "chain without items", "<Tambrel><Chain/></Tambrel>",
           [] (const Song& s) { EXPECT_TRUE (s.chain == std::vector<ChainItem> ({ { 0, 1 } })); } },
         { "chain items in order, clamped, from the first Chain only",

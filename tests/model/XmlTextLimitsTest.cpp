@@ -71,8 +71,8 @@ TEST (XmlTextLimits, RefusesTextsBeyondEachBoundAndKeepsThoseAtIt)
             e << "<x n" << i << "=\"1\"/>";
         return e + "</Tambrel>";
     };
-    const auto valueOf = [] (int length) {
-        return "<Tambrel><Kit name=\"" + juce::String::repeatedString ("k", length) + "\"/></Tambrel>";
+    const auto valueOf = [] (int length, const char* character = "k") {
+        return "<Tambrel><Kit name=\"" + juce::String::repeatedString (juce::CharPointer_UTF8 (character), length) + "\"/></Tambrel>";
     };
     const auto references = [] (int count) {
         return "<Tambrel><Kit name=\"" + repeated ("&amp;", count) + "\"/></Tambrel>";
@@ -93,6 +93,8 @@ TEST (XmlTextLimits, RefusesTextsBeyondEachBoundAndKeepsThoseAtIt)
         { "attribute name one too long", "<Tambrel " + juce::String::repeatedString ("n", xmlLimits::nameLength + 1) + "=\"1\"/>", false },
         { "attribute value at the limit", valueOf (xmlLimits::valueLength), true },
         { "one more character", valueOf (xmlLimits::valueLength + 1), false },
+        { "a value at the limit in characters of three bytes", valueOf (xmlLimits::valueLength, "\xe2\x82\xac"), true },
+        { "one more of them", valueOf (xmlLimits::valueLength + 1, "\xe2\x82\xac"), false },
         { "references at the limit", references (xmlLimits::references), true },
         { "one more", references (xmlLimits::references + 1), false },
         { "character references count too", "<Tambrel n=\"" + repeated ("&#233;", xmlLimits::references + 1) + "\"/>", false },

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tambrel
@@ -176,9 +178,19 @@ namespace
                 fn (*child);
     }
 
+    // The text of an attribute, or nothing when the element has none of that name. Asking
+    // hasAttribute first would walk the attributes twice for every value, and a set holds
+    // hundreds of thousands of them; only an empty text needs the second walk.
+    const juce::String* attributeText (const juce::XmlElement& e, const char* name)
+    {
+        const auto& text = e.getStringAttribute (name);
+        return text.isNotEmpty() || e.hasAttribute (name) ? &text : nullptr;
+    }
+
     int readInt (const juce::XmlElement& e, const char* name, int defaultValue)
     {
-        return e.hasAttribute (name) ? parseXmlInt (e.getStringAttribute (name)) : defaultValue;
+        const auto* text = attributeText (e, name);
+        return text != nullptr ? parseXmlInt (*text) : defaultValue;
     }
 
     int readInt (const juce::XmlElement& e, const char* name, int defaultValue, int lo, int hi)
@@ -190,10 +202,11 @@ namespace
     // pass any clamp and spread into the mix, so it counts as absent.
     double readReal (const juce::XmlElement& e, const char* name, double defaultValue)
     {
-        if (! e.hasAttribute (name))
+        const auto* text = attributeText (e, name);
+        if (text == nullptr)
             return defaultValue;
 
-        const double value = parseXmlReal (e.getStringAttribute (name));
+        const double value = parseXmlReal (*text);
         return std::isfinite (value) ? value : defaultValue;
     }
 
@@ -244,8 +257,8 @@ namespace
     {
         auto& voice = kit.voices[(size_t) index];
 
-        if (e.hasAttribute ("name"))
-            kit.voiceNames[(size_t) index] = e.getStringAttribute ("name").substring (0, maxVoiceNameLength);
+        if (const auto* name = attributeText (e, "name"))
+            kit.voiceNames[(size_t) index] = name->substring (0, maxVoiceNameLength);
 
         voice.body = std::max (0, findBodyIndex (e.getStringAttribute ("body").toRawUTF8()));
         voice.exciter = std::max (0, findExciterIndex (e.getStringAttribute ("exciter").toRawUTF8()));
@@ -310,10 +323,11 @@ namespace
 
     void readRow (const juce::XmlElement& e, Pattern& p)
     {
-        if (! e.hasAttribute ("voice"))
+        const auto* voice = attributeText (e, "voice");
+        if (voice == nullptr)
             return;
 
-        const int lane = readInt (e, "voice", 0);
+        const int lane = parseXmlInt (*voice);
 
         if (lane < 0 || lane >= numLanes)
             return;
@@ -339,15 +353,32 @@ namespace
         }
     }
 
+    // The row whose key a move names, or -1. A full set names one for each of its half a
+    // million moves: looked up by hash, where a search of the table compares with each key.
+    int paramIndexOfKey (const juce::String& key)
+    {
+        static const auto rowOfKey = [] {
+            std::unordered_map<std::string_view, int> rows;
+            for (int r = 0; r < param::count; ++r)
+                rows.emplace (voiceParamTable[r].key, r);
+            return rows;
+        }();
+
+        const auto found = rowOfKey.find (key.toRawUTF8());
+        return found != rowOfKey.end() ? found->second : -1;
+    }
+
     void readMove (const juce::XmlElement& e, Pattern& p)
     {
-        if (! e.hasAttribute ("voice") || ! e.hasAttribute ("step"))
+        const auto* voice = attributeText (e, "voice");
+        const auto* step = attributeText (e, "step");
+        if (voice == nullptr || step == nullptr)
             return;
 
         Move m;
-        m.param = findParamIndex (e.getStringAttribute ("param").toRawUTF8());
-        m.lane = readInt (e, "voice", 0);
-        m.step = readInt (e, "step", 0);
+        m.param = paramIndexOfKey (e.getStringAttribute ("param"));
+        m.lane = parseXmlInt (*voice);
+        m.step = parseXmlInt (*step);
         m.value = readUnit (e, "value", 0.0f);
 
         if (m.param >= 0 && m.lane >= 0 && m.lane < numLanes && m.step >= 0 && m.step < maxSteps)
@@ -383,10 +414,11 @@ namespace
 
     void readPattern (const juce::XmlElement& e, Song& song)
     {
-        if (! e.hasAttribute ("index"))
+        const auto* indexText = attributeText (e, "index");
+        if (indexText == nullptr)
             return;
 
-        const int index = readInt (e, "index", 0);
+        const int index = parseXmlInt (*indexText);
 
         if (index < 0 || index >= numPatterns)
             return;
@@ -398,8 +430,15 @@ namespace
         p.swing = readInt (e, "swing", -1);
         p.fill = readInt (e, "fill", -1, -1, numPatterns - 1);
 
-        forEachChild (e, "Row", [&] (const juce::XmlElement& row) { readRow (row, p); });
-        forEachChild (e, "Move", [&] (const juce::XmlElement& move) { readMove (move, p); });
+        // One pass over the children: rows set steps and moves add to the list, so neither
+        // depends on the other's order, and a full pattern has 32,768 moves to walk past.
+        for (auto* child : e.getChildIterator())
+        {
+            if (tagIs (*child, "Move"))
+                readMove (*child, p);
+            else if (tagIs (*child, "Row"))
+                readRow (*child, p);
+        }
     }
 
     void readChain (const juce::XmlElement* chain, Song& song)
@@ -490,17 +529,21 @@ std::unique_ptr<juce::XmlElement> parseSongXmlText (const juce::String& text)
     auto p = text.getCharPointer().findEndOfWhitespace();
 
     // The leading declaration is the only processing instruction a set file has.
+    // Searched for in the bytes: a search by characters decodes every one of a text that may
+    // be tens of megabytes, and in valid UTF-8 these ASCII marks are found the same way.
+    const char* rest = p.getAddress();
+
     if (p.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
     {
-        const int end = p.indexOf (juce::CharPointer_ASCII ("?>"));
+        const char* end = std::strstr (rest, "?>");
 
-        if (end < 0)
+        if (end == nullptr)
             return nullptr;
 
-        p += end + 2;
+        rest = end + 2;
     }
 
-    if (p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0 || containsDocumentType (raw))
+    if (std::strstr (rest, "<?") != nullptr || containsDocumentType (raw))
         return nullptr;
 
     // Deep nesting would overflow the parser's stack, and some shapes cost it quadratic time.

@@ -1,5 +1,6 @@
 #include "model/setfile/XmlTextLimits.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -286,33 +287,38 @@ private:
             }
             else
             {
-                for (;;)
-                {
-                    const auto character = *input;
+                // Walked in bytes: values are most of a set's text, and the quote, '&' and
+                // the end are single bytes. A character is counted at its first byte.
+                const char* p = input.getAddress();
 
-                    if (character == quote)
+                for (;; ++p)
+                {
+                    const char byte = *p;
+
+                    if (byte == (char) quote)
                     {
-                        ++input;
+                        input = Chars (p + 1);
                         return;
                     }
 
-                    if (character == '&')
+                    if (byte == '&')
                         break;
 
-                    if (character == 0)
+                    if (byte == 0)
                     {
                         outOfData = true;
                         break;
                     }
 
-                    ++input;
-
-                    if (++length > xmlLimits::valueLength)
+                    if (((uint8_t) byte & 0xc0) != 0x80 && ++length > xmlLimits::valueLength)
                     {
                         overLimit = true;
+                        input = Chars (p + 1);
                         return;
                     }
                 }
+
+                input = Chars (p);
             }
 
             if (length > xmlLimits::valueLength)
