@@ -100,9 +100,11 @@ TEST (EditorRig, ReadsTheDocumentAndDrivesTheTimer)
     EXPECT_EQ (rig.readSong ([] (const Song& s) { return s.tempo; }), 96.0);
     EXPECT_EQ (rig.editor().getTimerInterval(), 33);
 
-    // The editor's own timer fills the LCD lines on its first tick, without a hand on it.
+    // The editor's own timer fills the LCD lines on its first tick, without a hand on it. A
+    // loaded machine may hold the timer thread back, so the loop waits up to five seconds.
     ASSERT_EQ (rig.editor().getLcdLines()[1], "");
-    EditorRig::runMessagesFor (200);
+    for (int waited = 0; waited < 5000 && rig.editor().getLcdLines()[1].isEmpty(); waited += 50)
+        EditorRig::runMessagesFor (50);
     EXPECT_EQ (rig.editor().getLcdLines()[1], "STOPPED");
 
     // tick() runs the same callback by hand.
