@@ -19,7 +19,9 @@ fi
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
 cmake --build "$build_dir" -j "$jobs"
 
-# Editor tests open windows: give them a virtual display when there is none.
+# The unit tests start a virtual display of their own per process (editor windows of tests
+# running side by side must not take each other's keyboard focus); the host test loads the
+# plug-ins, which open the display too: give it a virtual one when there is none.
 run=()
 if [ -z "${DISPLAY:-}" ]; then
     run=(xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24")

@@ -1,6 +1,8 @@
 // Entry point of tambrel_tests: JUCE's message manager is created once for the whole run, so
 // tests can build processors (which own a timer) and components; editor tests that put a window
-// on the desktop need a display (Xvfb when there is none).
+// on the desktop draw on a virtual display of the process's own (see PrivateDisplay.h).
+
+#include "PrivateDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -54,6 +56,12 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Started before JUCE makes any thread (the server is forked) and only when tests run.
+    std::unique_ptr<tambrel::testing::PrivateDisplay> display;
+    if (! GTEST_FLAG_GET (list_tests))
+        display = std::make_unique<tambrel::testing::PrivateDisplay>();
+
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();
 }
