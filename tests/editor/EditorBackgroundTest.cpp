@@ -90,6 +90,60 @@ TEST (EditorBackground, TheCaseShowsItsDentsAndItsLightAndShadeAtEveryScale)
     }
 }
 
+// The background drawn in bands on several threads at once looks as it does drawn whole on
+// one: no seam where two bands meet, nothing missing, the lettering on top. (Run under the
+// thread sanitizer too, for the bands drawing side by side.)
+TEST (EditorBackgroundThreads, BandsDrawnAtOnceLookLikeTheWholeDrawnOnOneThread)
+{
+    const struct
+    {
+        int width, height;
+        float scale;
+    } sizes[] { { 1280, 820, 1.0f }, { 1918, 1230, 2.0f }, { 1000, 700, 1.5f } };
+    for (const auto& size : sizes)
+    {
+        const juce::String label = juce::String (size.width) + "x" + juce::String (size.height) + "@" + juce::String (size.scale);
+        const juce::Point<int> pixels { juce::roundToInt ((float) size.width * size.scale),
+                                        juce::roundToInt ((float) size.height * size.scale) };
+        const auto canvasToDevice = canvasPlacement (size.width, size.height).transform().scaled (size.scale);
+        const auto draw = [&] (int threads) {
+            juce::Image image (juce::Image::RGB, pixels.x, pixels.y, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (size.scale));
+            look::EditorBackdrop (threads).draw (g, { (float) size.width, (float) size.height }, pixels, canvasToDevice, false);
+            return image;
+        };
+        const auto whole = draw (1), banded = draw (8);
+        EditorRig::savePicture ("backdrop-in-bands-" + label, banded);
+
+        int largest = 0;
+        int64_t total = 0;
+        const juce::Image::BitmapData a (whole, juce::Image::BitmapData::readOnly), b (banded, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < pixels.y; ++y)
+        {
+            const auto *p = a.getLinePointer (y), *q = b.getLinePointer (y);
+            for (int i = 0; i < pixels.x * a.pixelStride; ++i)
+            {
+                const int d = std::abs ((int) p[i] - (int) q[i]);
+                largest = std::max (largest, d);
+                total += d;
+            }
+        }
+        // A band's own origin can round a gradient's step differently (a screw's shading moves by
+        // a few levels of 255); a seam or a band out of place would differ along whole rows.
+        EXPECT_LE (largest, 8) << label;
+        EXPECT_LT ((double) total / (double) (pixels.x * pixels.y * a.pixelStride), 0.01) << label;
+        // The product's name: dark letters on the brushed header.
+        const auto name = juce::Rectangle<float> (26.0f, 16.0f, 100.0f, 42.0f).transformedBy (canvasToDevice).toNearestInt();
+        int dark = 0;
+        for (int y = name.getY(); y < name.getBottom(); ++y)
+            for (int x = name.getX(); x < name.getRight(); ++x)
+                dark += banded.getPixelAt (x, y).getBrightness() < 0.3f ? 1 : 0;
+        EXPECT_GT (dark, name.getWidth() * name.getHeight() / 20)
+            << label << ": the name's lettering is there";
+    }
+}
+
 TEST (EditorBackground, PatternRowWellOnlyOnTheGridPage)
 {
     EditorRig rig { juce::AudioProcessor::wrapperType_Undefined, false };

@@ -6,7 +6,10 @@
 #include "editor/look/Palette.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 namespace tambrel::look
@@ -89,18 +92,7 @@ void paintHeader (juce::Graphics& g)
     for (auto screw : { juce::Point<float> (11, 11), { 1269, 11 }, { 11, 81 }, { 1269, 81 } })
         drawScrew (g, screw);
 
-    const auto left = juce::Justification::centredLeft;
-    drawText (g, "Tambrel", juce::Colour (0xff17181a), uiFont (1, 40.0f), { 26, 16, 100, 42 }, left);
-    drawText (g, "HALVORN", juce::Colour (0xff3a3e43), uiFont (1, 10.5f).withExtraKerningFactor (0.18f),
-              { 128, 36, 54, 14 }, left);
-    drawText (g, "PHYSICAL MODELLING DRUMS", juce::Colour (0xff3a3e43),
-              uiFont (1, 9.5f).withExtraKerningFactor (0.14f), { 26, 58, 156, 14 }, left);
-
     drawInset (g, { 182.0f, 15.0f, 300.0f, 62.0f }, 5.0f);
-
-    const auto caption = uiFont (1, 10.0f).withExtraKerningFactor (0.12f);
-    drawText (g, "TRANSPORT", juce::Colour (0xff24272b), caption, { 498, 18, 176, 14 }, juce::Justification::centred);
-    drawText (g, "PAGE", juce::Colour (0xff24272b), caption, { 700, 18, 136, 14 }, juce::Justification::centred);
 
     // Engraved separators: a dark cut with a lit edge to its right.
     for (float x : { 688.0f, 848.0f })
@@ -110,6 +102,21 @@ void paintHeader (juce::Graphics& g)
         g.setColour (juce::Colours::white.withAlpha (0.45f));
         g.fillRect (x + 1.0f, 16.0f, 1.0f, 60.0f);
     }
+}
+
+// The header's lettering, drawn last: it overlaps nothing else of the header.
+void paintHeaderLettering (juce::Graphics& g)
+{
+    const auto left = juce::Justification::centredLeft;
+    drawText (g, "Tambrel", juce::Colour (0xff17181a), uiFont (1, 40.0f), { 26, 16, 100, 42 }, left);
+    drawText (g, "HALVORN", juce::Colour (0xff3a3e43), uiFont (1, 10.5f).withExtraKerningFactor (0.18f),
+              { 128, 36, 54, 14 }, left);
+    drawText (g, "PHYSICAL MODELLING DRUMS", juce::Colour (0xff3a3e43),
+              uiFont (1, 9.5f).withExtraKerningFactor (0.14f), { 26, 58, 156, 14 }, left);
+
+    const auto caption = uiFont (1, 10.0f).withExtraKerningFactor (0.12f);
+    drawText (g, "TRANSPORT", juce::Colour (0xff24272b), caption, { 498, 18, 176, 14 }, juce::Justification::centred);
+    drawText (g, "PAGE", juce::Colour (0xff24272b), caption, { 700, 18, 136, 14 }, juce::Justification::centred);
 }
 
 // The recess the pattern buttons and their row of controls sit in.
@@ -288,7 +295,7 @@ private:
 // at this scale, anchored at the canvas's corner) and, below the header, its light and shade.
 // Row by row, each pixel is written while it is in the cache, where a fill, a tiled image fill
 // and the shading one after the other each walked the whole window.
-void paintCase (juce::Image& image, const juce::AffineTransform& canvasToDevice)
+void paintCase (juce::Image& image, const juce::AffineTransform& canvasToDevice, const juce::Image& tile)
 {
     const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, 1280.0f, 820.0f).transformedBy (canvasToDevice);
     const auto rows = canvas.toNearestInt().getIntersection (image.getBounds());
@@ -300,7 +307,6 @@ void paintCase (juce::Image& image, const juce::AffineTransform& canvasToDevice)
     if (all.isEmpty())
         return;
 
-    const auto tile = pitTileAt (canvasToDevice.mat00); // a uniform scale and a shift
     const juce::Image::BitmapData tilePixels (tile, juce::Image::BitmapData::readOnly);
     const auto corner = canvas.getPosition().roundToInt();
     const int tileSize = tile.getWidth(); // square
@@ -333,8 +339,8 @@ void paintCase (juce::Image& image, const juce::AffineTransform& canvasToDevice)
     }
 }
 
-// Everything on the case after its light and shade: the header's shadow, the header and the
-// voice panel's plate.
+// Everything on the case after its light and shade but the lettering: the header's shadow,
+// the header and the voice panel's plate.
 void paintOverCase (juce::Graphics& g)
 {
     // The header casts a short shadow on the case below it.
@@ -366,6 +372,43 @@ void EditorBackdrop::draw (juce::Graphics& g, juce::Rectangle<float> window, juc
     g.drawImage (well, wellPixels.toFloat().transformedBy (toWindow), juce::RectanglePlacement::stretchToFit);
 }
 
+namespace
+{
+// Rows `rows` of the shared picture, all but the lettering, drawn into an image of their own
+// and copied into `target` (the shared picture's pixels). Bands of rows are drawn on several
+// threads at once: each has its own image and graphics context, and they read only what was
+// made before they started (the pit tile, the brushed metal grain).
+void paintBand (juce::Image::BitmapData& target, juce::Range<int> rows, const juce::AffineTransform& canvasToDevice,
+                const juce::Image& pits)
+{
+    juce::Image band (juce::Image::RGB, target.width, rows.getLength(), false, juce::SoftwareImageType());
+    const auto toBand = canvasToDevice.translated (0.0f, (float) -rows.getStart());
+    {
+        juce::Graphics g (band);
+        const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, 1280.0f, 820.0f).transformedBy (toBand);
+        {
+            // The bands beside the canvas.
+            juce::Graphics::ScopedSaveState state (g);
+            g.excludeClipRegion (canvas.toNearestInt());
+            g.fillAll (Palette::windowBackground);
+        }
+        paintCase (band, toBand, pits);
+        g.addTransform (toBand);
+        paintOverCase (g);
+    }
+
+    const juce::Image::BitmapData source (band, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) target.width * (size_t) target.pixelStride;
+    for (int y = 0; y < rows.getLength(); ++y)
+        std::memcpy (target.getLinePointer (rows.getStart() + y), source.getLinePointer (y), rowBytes);
+}
+} // namespace
+
+EditorBackdrop::EditorBackdrop (int threadsToUse)
+    : threads (threadsToUse > 0 ? threadsToUse : std::clamp ((int) std::thread::hardware_concurrency(), 1, 8))
+{
+}
+
 void EditorBackdrop::build (juce::Point<int> pixels, const juce::AffineTransform& canvasToDevice)
 {
     ++buildCount;
@@ -373,18 +416,35 @@ void EditorBackdrop::build (juce::Point<int> pixels, const juce::AffineTransform
     well = {};
 
     shared = juce::Image (juce::Image::RGB, std::max (1, pixels.x), std::max (1, pixels.y), false);
-    juce::Graphics g (shared);
 
-    const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, 1280.0f, 820.0f).transformedBy (canvasToDevice);
+    // Made here, before the bands start: the bands only read them.
+    const auto pits = pitTileAt (canvasToDevice.mat00); // a uniform scale and a shift
+    const juce::SharedResourcePointer<BrushedMetalGrain> grain;
+
+    // A new window size redraws millions of pixels: the rows are dealt out in bands to a few
+    // threads, three bands per thread so that the costlier header rows even out, but none
+    // shorter than 32 rows.
+    const int height = shared.getHeight();
+    const int bands = std::clamp (height / 32, 1, 3 * threads);
+    std::atomic<int> nextBand { 0 };
     {
-        // The bands beside the canvas.
-        juce::Graphics::ScopedSaveState state (g);
-        g.excludeClipRegion (canvas.toNearestInt());
-        g.fillAll (Palette::windowBackground);
+        juce::Image::BitmapData target (shared, juce::Image::BitmapData::writeOnly);
+        const auto drawBands = [&] {
+            for (int b = nextBand++; b < bands; b = nextBand++)
+                paintBand (target, { height * b / bands, height * (b + 1) / bands }, canvasToDevice, pits);
+        };
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < std::min (threads, bands); ++i)
+            helpers.emplace_back (drawBands);
+        drawBands();
+        for (auto& helper : helpers)
+            helper.join();
     }
-    paintCase (shared, canvasToDevice);
+
+    // Text is set on this thread only: the framework's fonts are not made for several at once.
+    juce::Graphics g (shared);
     g.addTransform (canvasToDevice);
-    paintOverCase (g);
+    paintHeaderLettering (g);
 }
 
 void EditorBackdrop::buildWell()

@@ -23,6 +23,10 @@ struct PitTexture
 class EditorBackdrop
 {
 public:
+    // Draws a new size on `threadsToUse` threads at once (0: as many as the machine has, up to
+    // eight).
+    explicit EditorBackdrop (int threadsToUse = 0);
+
     // Draws the page's background over `window` (the editor's bounds), from pictures made at
     // `pixels` (its size in device pixels) with the canvas placed by `canvasToDevice`.
     void draw (juce::Graphics& g, juce::Rectangle<float> window, juce::Point<int> pixels,
@@ -40,6 +44,7 @@ private:
     juce::Rectangle<int> wellPixels;      // where `well` goes in `shared`
     juce::AffineTransform sharedTransform;
     int buildCount = 0;
+    int threads;
 };
 
 } // namespace tambrel::look

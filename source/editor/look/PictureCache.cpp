@@ -75,13 +75,15 @@ PictureCache::Placement PictureCache::placementOf (const DevicePixels& pixels, j
 }
 
 juce::Image PictureCache::render (const Placement& placement, float scale, juce::Rectangle<float> area,
-                                  const std::function<void (juce::Graphics&)>& paint)
+                                  const std::function<void (juce::Graphics&)>& paint, juce::Rectangle<int> part)
 {
-    juce::Image image (juce::Image::ARGB, placement.width, placement.height, true, juce::SoftwareImageType());
+    if (part.isEmpty())
+        part = { placement.width, placement.height };
+    juce::Image image (juce::Image::ARGB, part.getWidth(), part.getHeight(), true, juce::SoftwareImageType());
     juce::Graphics picture (image);
     picture.addTransform (juce::AffineTransform::translation (-area.getX(), -area.getY())
                               .scaled (scale)
-                              .translated (placement.fx, placement.fy));
+                              .translated (placement.fx - (float) part.getX(), placement.fy - (float) part.getY()));
     paint (picture);
     return image;
 }
@@ -141,6 +143,12 @@ void PictureCache::copy (juce::Graphics& g, const DevicePixels& pixels, const ju
 
     // Image pixel (i, j) is device pixel (x + i, y + j) past the context's whole-pixel origin.
     // An image is drawn at the opacity of the current colour, whatever the caller left there.
+    // The picture already holds its fraction of a pixel: the copy lands on whole pixels. At a
+    // scale such as 1918/1280 the transforms multiplied out leave a translation a hair under a
+    // whole pixel, which the framework would otherwise resample at several times the cost of a
+    // copy, for the same pixels.
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setColour (juce::Colours::black);
     const auto transform = juce::AffineTransform::translation (x + (float) part.getX() - pixels.originFraction.x,
                                                                y + (float) part.getY() - pixels.originFraction.y)
@@ -204,12 +212,12 @@ void PictureCache::draw (juce::Graphics& g, const DevicePixels& pixels, juce::Re
     }
     if (std::find (images.begin(), images.end(), nullptr) != images.end())
     {
-        const auto whole = render (placement, s, area, paint);
+        // Each strip is drawn on its own: the middle is never drawn, nor held in memory.
         for (size_t i = 0; i < images.size(); ++i)
         {
             auto stripKey = placement.key;
             stripKey[11] = (float) (i + 1);
-            images[i] = &store (stripKey, whole.getClippedImage (strips[i]).createCopy());
+            images[i] = &store (stripKey, render (placement, s, area, paint, strips[i]));
         }
         // Storing one strip may have made room by dropping another of this well: look again.
         for (size_t i = 0; i < images.size(); ++i)

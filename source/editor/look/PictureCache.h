@@ -75,8 +75,9 @@ private:
         int width, height;
     };
     static Placement placementOf (const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key);
+    // Draws a picture, or only the part `part` of it (in its image pixels) when one is given.
     static juce::Image render (const Placement&, float scale, juce::Rectangle<float> area,
-                               const std::function<void (juce::Graphics&)>& paint);
+                               const std::function<void (juce::Graphics&)>& paint, juce::Rectangle<int> part = {});
 
     // The stored image of a key, marked as used now; null when there is none.
     const juce::Image* find (const FullKey& key);

@@ -102,7 +102,7 @@ int clampedVoice (int voice)
 // The lines of each paragraph, word-wrapped at the width.
 std::vector<juce::GlyphArrangement> wrappedParagraphs (const juce::StringArray& paragraphs, const juce::Font& font, float width)
 {
-    std::vector<juce::GlyphArrangement> laidOut (paragraphs.size());
+    std::vector<juce::GlyphArrangement> laidOut ((size_t) paragraphs.size());
     for (int i = 0; i < paragraphs.size(); ++i)
         laidOut[(size_t) i].addJustifiedText (font, paragraphs[i], 0.0f, font.getAscent(), width, juce::Justification::left);
     return laidOut;
