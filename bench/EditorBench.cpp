@@ -79,12 +79,14 @@ namespace
     };
 
     // A new window size, as every step of a corner drag gives: the background and the
-    // controls' pictures are drawn again for it.
+    // controls' pictures are drawn again for it. The fourth argument picks the page, as for
+    // BM_EditorFullRepaint.
     void BM_EditorNewSize (benchmark::State& state)
     {
         tambrel::TambrelProcessor processor;
         std::unique_ptr<tambrel::TambrelEditor> editor (
             dynamic_cast<tambrel::TambrelEditor*> (processor.createEditor()));
+        editor->showPage (state.range (3) != 0);
         NewSizes sizes (state);
 
         for (auto _ : state)
@@ -146,7 +148,9 @@ BENCHMARK (BM_EditorBackdropNewSize)
     ->Args ({ 1920, 1230, 200 })
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorNewSize)
-    ->Args ({ 1280, 820, 100 })
-    ->Args ({ 1920, 1230, 100 })
-    ->Args ({ 1920, 1230, 200 })
+    ->Args ({ 1280, 820, 100, 0 })
+    ->Args ({ 1920, 1230, 100, 0 })
+    ->Args ({ 1920, 1230, 200, 0 })
+    ->Args ({ 1920, 1230, 100, 1 })
+    ->Args ({ 1920, 1230, 200, 1 })
     ->Unit (benchmark::kMillisecond);

@@ -174,7 +174,7 @@ void PictureCache::draw (juce::Graphics& g, const DevicePixels& pixels, juce::Re
 
 void PictureCache::draw (juce::Graphics& g, const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
                          const std::function<void (juce::Graphics&)>& paint, juce::Rectangle<float> plainCentre,
-                         juce::Colour centreColour)
+                         const juce::FillType& centreFill)
 {
     if (pixels.scale <= 0.0f || area.isEmpty())
         return;
@@ -232,7 +232,7 @@ void PictureCache::draw (juce::Graphics& g, const DevicePixels& pixels, juce::Re
         return juce::Point<float> ((placement.x + (float) i - pixels.originFraction.x) / s,
                                    (placement.y + (float) j - pixels.originFraction.y) / s);
     };
-    g.setColour (centreColour);
+    g.setFillType (centreFill);
     g.fillRect (juce::Rectangle<float> (toUser (left, top), toUser (right, bottom)));
 
     for (size_t i = 0; i < images.size(); ++i)

@@ -41,13 +41,13 @@ public:
     void draw (juce::Graphics& g, const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
                const std::function<void (juce::Graphics&)>& paint);
 
-    // The same for a large picture whose middle, `plainCentre`, is one opaque colour (a well):
-    // only the border is copied and the middle filled, which is much cheaper than blending
-    // every pixel of the picture. The copied border overlaps the fill by a few pixels, so no
-    // seam shows even where the picture falls off the pixel grid.
+    // The same for a large picture whose middle, `plainCentre`, is one opaque colour (a well) or
+    // an opaque gradient (a channel strip): only the border is copied and the middle filled,
+    // which is much cheaper than blending every pixel of the picture. The copied border overlaps
+    // the fill by a few pixels, so no seam shows even where the picture falls off the pixel grid.
     void draw (juce::Graphics& g, const DevicePixels& pixels, juce::Rectangle<float> area, const Key& key,
                const std::function<void (juce::Graphics&)>& paint, juce::Rectangle<float> plainCentre,
-               juce::Colour centreColour);
+               const juce::FillType& centreFill);
 
     // A number for a picture's key that stands for this text alone: texts are numbered in the
     // order they are first seen, so two different texts never share a picture.

@@ -187,17 +187,25 @@ void ChannelStrip::paint (juce::Graphics& g)
         name = processor.song.kit.voiceNames[(size_t) voice];
     }
 
-    g.setColour (juce::Colours::black.withAlpha (0.35f));
-    g.fillRoundedRectangle (2.0f, 2.0f, d, h, 5.0f);
+    // The strip's body: its shadow, its face darkening downwards and its lit rim. Sixteen faces
+    // cover most of the page, so only the body's border is kept as a picture and the face within
+    // is filled with its gradient; the shadow under the face is never drawn.
+    const auto face = juce::ColourGradient::vertical (juce::Colour (selected ? 0xff36393d : 0xff2e3134), 0.0f,
+                                                      juce::Colour (selected ? 0xff2c2f32 : 0xff26282b), h);
+    const auto pixels = look::DevicePixels::of (g, *this);
+    pictures->draw (
+        g, pixels, getLocalBounds().toFloat(), { 30.0f, selected ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        [&] (juce::Graphics& pg) {
+            pg.setColour (juce::Colours::black.withAlpha (0.35f));
+            pg.fillRoundedRectangle (2.0f, 2.0f, d, h, 5.0f);
+            pg.setGradientFill (face);
+            pg.fillRoundedRectangle (2.0f, 0.0f, d, h, 5.0f);
+            pg.setColour (juce::Colours::white.withAlpha (selected ? 0.13f : 0.05f));
+            pg.drawRoundedRectangle (2.5f, 0.5f, d - 1.0f, h - 1.0f, 5.0f, 1.0f);
+        },
+        juce::Rectangle<float> (2.0f, 0.0f, d, h).reduced (5.0f), face);
 
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (selected ? 0xff36393d : 0xff2e3134), 0.0f,
-                                                       juce::Colour (selected ? 0xff2c2f32 : 0xff26282b), h));
-    g.fillRoundedRectangle (2.0f, 0.0f, d, h, 5.0f);
-
-    g.setColour (juce::Colours::white.withAlpha (selected ? 0.13f : 0.05f));
-    g.drawRoundedRectangle (2.5f, 0.5f, d - 1.0f, h - 1.0f, 5.0f, 1.0f);
-
-    look::drawNamePlate (g, name, { 5.0f, 5.0f, std::max (d - 6.0f, 0.0f), 17.0f }, 9.5f);
+    look::drawNamePlate (g, *pictures, pixels, name, { 5.0f, 5.0f, std::max (d - 6.0f, 0.0f), 17.0f }, 9.5f);
 
     const auto colour = voiceColour (voice);
     const float barWidth = std::max (d - 20.0f, 0.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/PictureCache.h"
 #include "editor/mixer/Fader.h"
 #include "editor/mixer/Pad.h"
 #include "editor/widgets/ParamKnob.h"
@@ -58,6 +59,7 @@ private:
     juce::TextButton eqButton { "EQ" }, muteButton { "M" }, soloButton { "S" };
     Fader fader;
     Pad pad;
+    juce::SharedResourcePointer<look::PictureCache> pictures; // the body's border and the name plate
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelStrip)
 };
