@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -215,20 +216,57 @@ PitTexture::PitTexture()
 
 namespace
 {
+// Draws `image` in bands of rows on up to `threads` threads at once, three bands per thread so
+// that costlier rows even out, none shorter than `minRows`. `paintBand` draws the rows from
+// `top` on into a cleared image of their own, the band's height, making a graphics context of
+// its own on it (the framework's images and contexts are not shared between threads); the bands
+// are then copied into place. A new window size redraws millions of pixels of background: this
+// is what keeps it from stalling the window.
+void drawInBands (juce::Image& image, int threads, int minRows,
+                  const std::function<void (juce::Image& band, int top)>& paintBand)
+{
+    const int height = image.getHeight();
+    const int bands = std::clamp (height / std::max (minRows, 1), 1, 3 * std::max (threads, 1));
+    std::atomic<int> nextBand { 0 };
+
+    const juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
+    const auto rowBytes = (size_t) target.width * (size_t) target.pixelStride;
+    const auto drawBands = [&] {
+        for (int b = nextBand++; b < bands; b = nextBand++)
+        {
+            const int top = height * b / bands, rows = height * (b + 1) / bands - top;
+            juce::Image band (image.getFormat(), target.width, rows, true, juce::SoftwareImageType());
+            paintBand (band, top);
+            const juce::Image::BitmapData source (band, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < rows; ++y)
+                std::memcpy (target.getLinePointer (top + y), source.getLinePointer (y), rowBytes);
+        }
+    };
+
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::min (threads, bands); ++i)
+        helpers.emplace_back (drawBands);
+    drawBands();
+    for (auto& helper : helpers)
+        helper.join();
+}
+
 // The case's dents at the device's resolution: the 187-unit tile redrawn once to a whole number
 // of pixels close to its size at this scale, then repeated pixel for pixel. Resampling the tile
 // at every pixel of the window instead costs more than all the rest of the background. The
 // repeat differs from the exact one by under half a pixel per tile, which no one can see in a
 // random texture.
-juce::Image pitTileAt (float pixelsPerUnit)
+juce::Image pitTileAt (float pixelsPerUnit, int threads)
 {
     const juce::SharedResourcePointer<PitTexture> pits;
     const int size = std::max (1, juce::roundToInt ((float) pitTile * pixelsPerUnit));
-    juce::Image tile (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
-    juce::Graphics g (tile);
-    g.setTiledImageFill (pits->image, 0, 0, 1.0f);
-    g.addTransform (juce::AffineTransform::scale ((float) size / (float) pitTile));
-    g.fillRect (0.0f, 0.0f, (float) pitTile, (float) pitTile);
+    juce::Image tile (juce::Image::ARGB, size, size, false, juce::SoftwareImageType());
+    drawInBands (tile, threads, 32, [&] (juce::Image& band, int top) {
+        juce::Graphics g (band);
+        g.setTiledImageFill (pits->image, 0, 0, 1.0f);
+        g.addTransform (juce::AffineTransform::scale ((float) size / (float) pitTile).translated (0.0f, (float) -top));
+        g.fillRect (0.0f, 0.0f, (float) pitTile, (float) pitTile);
+    });
     return tile;
 }
 
@@ -314,24 +352,31 @@ void paintCase (juce::Image& image, const juce::AffineTransform& canvasToDevice,
 
     CaseShading shading (canvasToDevice, shaded);
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    jassert (pixels.pixelFormat == juce::Image::RGB && pixels.pixelStride == (int) sizeof (juce::PixelRGB));
+    std::vector<juce::PixelRGB> dentedRow ((size_t) tileSize);
     for (int y = all.getY(); y < all.getBottom(); ++y)
     {
         auto* line = pixels.getLinePointer (y);
         if (y >= rows.getY() && y < rows.getBottom())
         {
+            // One tile's width of the row, its colour with the dents on it, then repeated along
+            // the row: the colour is the same all along a row, so the blends are too.
             const float along = std::clamp (((float) y - canvas.getY()) / std::max (canvas.getHeight(), 1.0f), 0.0f, 1.0f);
             const auto colour = juce::Colour (0xff2c2e31).interpolatedWith (juce::Colour (0xff222427), along).getPixelARGB();
             const auto* tileLine = tilePixels.getLinePointer (wrap (y - corner.y));
-            int u = wrap (rows.getX() - corner.x);
-            for (int x = rows.getX(); x < rows.getRight(); ++x)
+            for (int u = 0; u < tileSize; ++u)
             {
-                auto* pixel = reinterpret_cast<juce::PixelRGB*> (line + x * pixels.pixelStride);
-                pixel->set (colour);
+                auto& pixel = dentedRow[(size_t) u];
+                pixel.set (colour);
                 const auto& dent = *reinterpret_cast<const juce::PixelARGB*> (tileLine + u * tilePixels.pixelStride);
                 if (dent.getAlpha() != 0)
-                    pixel->blend (dent);
-                if (++u == tileSize)
-                    u = 0;
+                    pixel.blend (dent);
+            }
+            for (int x = rows.getX(), u = wrap (rows.getX() - corner.x); x < rows.getRight(); u = 0)
+            {
+                const int run = std::min (tileSize - u, rows.getRight() - x);
+                std::memcpy (line + x * pixels.pixelStride, dentedRow.data() + u, (size_t) run * sizeof (juce::PixelRGB));
+                x += run;
             }
         }
         if (y >= shaded.getY() && y < shaded.getBottom())
@@ -372,38 +417,6 @@ void EditorBackdrop::draw (juce::Graphics& g, juce::Rectangle<float> window, juc
     g.drawImage (well, wellPixels.toFloat().transformedBy (toWindow), juce::RectanglePlacement::stretchToFit);
 }
 
-namespace
-{
-// Rows `rows` of the shared picture, all but the lettering, drawn into an image of their own
-// and copied into `target` (the shared picture's pixels). Bands of rows are drawn on several
-// threads at once: each has its own image and graphics context, and they read only what was
-// made before they started (the pit tile, the brushed metal grain).
-void paintBand (juce::Image::BitmapData& target, juce::Range<int> rows, const juce::AffineTransform& canvasToDevice,
-                const juce::Image& pits)
-{
-    juce::Image band (juce::Image::RGB, target.width, rows.getLength(), false, juce::SoftwareImageType());
-    const auto toBand = canvasToDevice.translated (0.0f, (float) -rows.getStart());
-    {
-        juce::Graphics g (band);
-        const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, 1280.0f, 820.0f).transformedBy (toBand);
-        {
-            // The bands beside the canvas.
-            juce::Graphics::ScopedSaveState state (g);
-            g.excludeClipRegion (canvas.toNearestInt());
-            g.fillAll (Palette::windowBackground);
-        }
-        paintCase (band, toBand, pits);
-        g.addTransform (toBand);
-        paintOverCase (g);
-    }
-
-    const juce::Image::BitmapData source (band, juce::Image::BitmapData::readOnly);
-    const auto rowBytes = (size_t) target.width * (size_t) target.pixelStride;
-    for (int y = 0; y < rows.getLength(); ++y)
-        std::memcpy (target.getLinePointer (rows.getStart() + y), source.getLinePointer (y), rowBytes);
-}
-} // namespace
-
 EditorBackdrop::EditorBackdrop (int threadsToUse)
     : threads (threadsToUse > 0 ? threadsToUse : std::clamp ((int) std::thread::hardware_concurrency(), 1, 8))
 {
@@ -417,29 +430,24 @@ void EditorBackdrop::build (juce::Point<int> pixels, const juce::AffineTransform
 
     shared = juce::Image (juce::Image::RGB, std::max (1, pixels.x), std::max (1, pixels.y), false);
 
-    // Made here, before the bands start: the bands only read them.
-    const auto pits = pitTileAt (canvasToDevice.mat00); // a uniform scale and a shift
+    // Made before the bands start; the bands only read them.
+    const auto pits = pitTileAt (canvasToDevice.mat00, threads); // a uniform scale and a shift
     const juce::SharedResourcePointer<BrushedMetalGrain> grain;
 
-    // A new window size redraws millions of pixels: the rows are dealt out in bands to a few
-    // threads, three bands per thread so that the costlier header rows even out, but none
-    // shorter than 32 rows.
-    const int height = shared.getHeight();
-    const int bands = std::clamp (height / 32, 1, 3 * threads);
-    std::atomic<int> nextBand { 0 };
-    {
-        juce::Image::BitmapData target (shared, juce::Image::BitmapData::writeOnly);
-        const auto drawBands = [&] {
-            for (int b = nextBand++; b < bands; b = nextBand++)
-                paintBand (target, { height * b / bands, height * (b + 1) / bands }, canvasToDevice, pits);
-        };
-        std::vector<std::thread> helpers;
-        for (int i = 1; i < std::min (threads, bands); ++i)
-            helpers.emplace_back (drawBands);
-        drawBands();
-        for (auto& helper : helpers)
-            helper.join();
-    }
+    drawInBands (shared, threads, 32, [&] (juce::Image& band, int top) {
+        juce::Graphics g (band);
+        const auto toBand = canvasToDevice.translated (0.0f, (float) -top);
+        const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, 1280.0f, 820.0f).transformedBy (toBand);
+        {
+            // The bands beside the canvas.
+            juce::Graphics::ScopedSaveState state (g);
+            g.excludeClipRegion (canvas.toNearestInt());
+            g.fillAll (Palette::windowBackground);
+        }
+        paintCase (band, toBand, pits);
+        g.addTransform (toBand);
+        paintOverCase (g);
+    });
 
     // Text is set on this thread only: the framework's fonts are not made for several at once.
     juce::Graphics g (shared);
