@@ -263,6 +263,16 @@ TEST (MixerView, ClickingAStripSelectsItsVoice)
     rig.mixer().onSelect = [&] { ++selections; };
     rig.click (rig.strip (9), { 28, 234 }); // between "EQ" and "M"
     EXPECT_EQ (rig.processor().selectedVoice, 9);
+
+    // The selected strip's face is the lighter one, the same gradient in its middle (filled) as
+    // at its rim (copied from the picture of its border).
+    const auto image = rig.snapshot();
+    const auto face = [&] (int voice, float x) { return rig.pixelAt (image, { 14.0f + 56.0f * (float) voice + x, 104.0f + 234.0f }); };
+    EXPECT_TRUE (colourNear (face (9, 28.0f), juce::Colour (51, 54, 57), 4)) << face (9, 28.0f).toDisplayString (false);
+    EXPECT_TRUE (colourNear (face (10, 28.0f), juce::Colour (43, 46, 49), 4)) << face (10, 28.0f).toDisplayString (false);
+    for (int voice : { 9, 10 })
+        EXPECT_TRUE (colourNear (face (voice, 4.5f), face (voice, 28.0f), 1)) << "strip " << voice << " by its edge";
+
     rig.click (rig.strip (4).getPad(), { 24, 24 });
     EXPECT_EQ (rig.processor().selectedVoice, 4);
     EXPECT_EQ (selections, 2);

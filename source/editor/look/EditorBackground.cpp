@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -245,7 +246,16 @@ void drawInBands (juce::Image& image, int threads, int minRows,
 
     std::vector<std::thread> helpers;
     for (int i = 1; i < std::min (threads, bands); ++i)
-        helpers.emplace_back (drawBands);
+    {
+        try
+        {
+            helpers.emplace_back (drawBands);
+        }
+        catch (const std::system_error&)
+        {
+            break; // no more threads to be had: the ones running draw the rest
+        }
+    }
     drawBands();
     for (auto& helper : helpers)
         helper.join();

@@ -19,7 +19,8 @@ struct PitTexture
 // its lettering, the LCD well, the well behind the pattern rows (Grid page only) and the plate
 // behind the voice panel, drawn at the window's own pixels and kept until the window's size,
 // the canvas's place in it or the display's scale change. What both pages show is kept across
-// page switches; the Grid page's pattern-row well is a small picture laid over it.
+// page switches; the Grid page's pattern-row well is a small picture laid over it. A new size
+// is drawn in bands of rows on a few threads at once, so that a corner drag does not stall.
 class EditorBackdrop
 {
 public:
