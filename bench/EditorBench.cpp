@@ -101,10 +101,11 @@ namespace
     }
 
     // The background alone at a new size (the part of BM_EditorNewSize that the editor's own
-    // paint pays; the rest is its controls' pictures at the new size).
+    // paint pays; the rest is its controls' pictures at the new size). The fourth argument is
+    // the number of threads that draw it, 0 for as many as the editor takes on this machine.
     void BM_EditorBackdropNewSize (benchmark::State& state)
     {
-        tambrel::look::EditorBackdrop backdrop;
+        tambrel::look::EditorBackdrop backdrop ((int) state.range (3));
         NewSizes sizes (state);
 
         for (auto _ : state)
@@ -143,9 +144,11 @@ BENCHMARK (BM_EditorFullRepaint)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorBackgroundBuild)->Args ({ 1280, 820 })->Args ({ 1920, 1230 })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorBackdropNewSize)
-    ->Args ({ 1280, 820, 100 })
-    ->Args ({ 1920, 1230, 100 })
-    ->Args ({ 1920, 1230, 200 })
+    ->Args ({ 1280, 820, 100, 0 })
+    ->Args ({ 1920, 1230, 100, 0 })
+    ->Args ({ 1920, 1230, 200, 0 })
+    ->Args ({ 1920, 1230, 200, 1 })
+    ->Args ({ 1920, 1230, 200, 4 })
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorNewSize)
     ->Args ({ 1280, 820, 100, 0 })

@@ -327,8 +327,11 @@ private:
     {
         constexpr float glowAlpha = 13.0f / 255.0f, glowReach = 615.0f - 147.6f;
         constexpr float shadeAlpha = 107.0f / 255.0f, shadeRadius = 0.72f * 1280.0f, squash = 1280.0f / 728.0f;
-        const float glow = glowAlpha * std::max (0.0f, 1.0f - std::hypot (u - 512.0f, v - 147.6f) / glowReach);
-        const float d = std::hypot (u - 640.0f, (v - (92.0f + 0.45f * 728.0f)) * squash) / shadeRadius;
+        // Distances of a few thousand units at most: the plain square root needs none of
+        // std::hypot's care against overflow, which costs several times as much.
+        const auto distance = [] (float x, float y) { return std::sqrt (x * x + y * y); };
+        const float glow = glowAlpha * std::max (0.0f, 1.0f - distance (u - 512.0f, v - 147.6f) / glowReach);
+        const float d = distance (u - 640.0f, (v - (92.0f + 0.45f * 728.0f)) * squash) / shadeRadius;
         const float shade = shadeAlpha * std::clamp ((d - 0.62f) / 0.38f, 0.0f, 1.0f);
         times = (1.0f - glow) * (1.0f - shade);
         plus = 255.0f * glow * (1.0f - shade);
