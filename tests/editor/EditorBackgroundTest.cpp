@@ -12,6 +12,31 @@ namespace tambrel::testing
 namespace
 {
 
+// A window size on a display of some scale, and the background drawn for it.
+struct BackdropSize
+{
+    int width, height;
+    float scale;
+
+    juce::String label() const { return juce::String (width) + "x" + juce::String (height) + "@" + juce::String (scale); }
+    juce::Point<int> pixels() const
+    {
+        return { juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale) };
+    }
+    juce::AffineTransform canvasToDevice() const { return canvasPlacement (width, height).transform().scaled (scale); }
+
+    // The Mixer page's background, or the Grid page's with its pattern-row well, drawn on
+    // `threads` threads (0: as the editor does).
+    juce::Image draw (bool forMixer, int threads = 0) const
+    {
+        juce::Image image (juce::Image::RGB, pixels().x, pixels().y, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        look::EditorBackdrop (threads).draw (g, { (float) width, (float) height }, pixels(), canvasToDevice(), forMixer);
+        return image;
+    }
+};
+
 TEST (EditorBackground, IsBuiltOncePerSizeOrScaleAndKeptAcrossPages)
 {
     EditorRig rig { juce::AudioProcessor::wrapperType_Undefined, false };
@@ -42,23 +67,11 @@ TEST (EditorBackground, IsBuiltOncePerSizeOrScaleAndKeptAcrossPages)
 
 TEST (EditorBackground, TheCaseShowsItsDentsAndItsLightAndShadeAtEveryScale)
 {
-    const struct
+    for (const BackdropSize size : { BackdropSize { 1280, 820, 1.0f }, { 1920, 1230, 1.0f }, { 1600, 1025, 2.0f } })
     {
-        int width, height;
-        float scale;
-    } sizes[] { { 1280, 820, 1.0f }, { 1920, 1230, 1.0f }, { 1600, 1025, 2.0f } };
-    for (const auto& size : sizes)
-    {
-        const juce::String label = juce::String (size.width) + "x" + juce::String (size.height) + "@" + juce::String (size.scale);
-        const juce::Point<int> pixels { juce::roundToInt ((float) size.width * size.scale),
-                                        juce::roundToInt ((float) size.height * size.scale) };
-        const auto canvasToDevice = canvasPlacement (size.width, size.height).transform().scaled (size.scale);
-        juce::Image image (juce::Image::RGB, pixels.x, pixels.y, true, juce::SoftwareImageType());
-        {
-            juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::scale (size.scale));
-            look::EditorBackdrop().draw (g, { (float) size.width, (float) size.height }, pixels, canvasToDevice, true);
-        }
+        const auto label = size.label();
+        const auto canvasToDevice = size.canvasToDevice();
+        const auto image = size.draw (true);
         EditorRig::savePicture ("backdrop-" + label, image);
 
         // Mean brightness and the share of dented pixels (darker by a tenth than the area's
@@ -95,25 +108,11 @@ TEST (EditorBackground, TheCaseShowsItsDentsAndItsLightAndShadeAtEveryScale)
 // thread sanitizer too, for the bands drawing side by side.)
 TEST (EditorBackgroundThreads, BandsDrawnAtOnceLookLikeTheWholeDrawnOnOneThread)
 {
-    const struct
+    for (const BackdropSize size : { BackdropSize { 1280, 820, 1.0f }, { 1918, 1230, 2.0f }, { 1000, 700, 1.5f } })
     {
-        int width, height;
-        float scale;
-    } sizes[] { { 1280, 820, 1.0f }, { 1918, 1230, 2.0f }, { 1000, 700, 1.5f } };
-    for (const auto& size : sizes)
-    {
-        const juce::String label = juce::String (size.width) + "x" + juce::String (size.height) + "@" + juce::String (size.scale);
-        const juce::Point<int> pixels { juce::roundToInt ((float) size.width * size.scale),
-                                        juce::roundToInt ((float) size.height * size.scale) };
-        const auto canvasToDevice = canvasPlacement (size.width, size.height).transform().scaled (size.scale);
-        const auto draw = [&] (int threads) {
-            juce::Image image (juce::Image::RGB, pixels.x, pixels.y, true, juce::SoftwareImageType());
-            juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::scale (size.scale));
-            look::EditorBackdrop (threads).draw (g, { (float) size.width, (float) size.height }, pixels, canvasToDevice, false);
-            return image;
-        };
-        const auto whole = draw (1), banded = draw (8);
+        const auto label = size.label();
+        const auto pixels = size.pixels();
+        const auto whole = size.draw (false, 1), banded = size.draw (false, 8);
         EditorRig::savePicture ("backdrop-in-bands-" + label, banded);
 
         int largest = 0;
@@ -134,7 +133,7 @@ TEST (EditorBackgroundThreads, BandsDrawnAtOnceLookLikeTheWholeDrawnOnOneThread)
         EXPECT_LE (largest, 8) << label;
         EXPECT_LT ((double) total / (double) (pixels.x * pixels.y * a.pixelStride), 0.01) << label;
         // The product's name: dark letters on the brushed header.
-        const auto name = juce::Rectangle<float> (26.0f, 16.0f, 100.0f, 42.0f).transformedBy (canvasToDevice).toNearestInt();
+        const auto name = juce::Rectangle<float> (26.0f, 16.0f, 100.0f, 42.0f).transformedBy (size.canvasToDevice()).toNearestInt();
         int dark = 0;
         for (int y = name.getY(); y < name.getBottom(); ++y)
             for (int x = name.getX(); x < name.getRight(); ++x)
