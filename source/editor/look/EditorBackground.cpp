@@ -217,12 +217,60 @@ PitTexture::PitTexture()
 
 namespace
 {
+// Rows of another image's pixels, which one thread draws on: to the framework an image of its
+// own (with change listeners of its own, which are not made for several threads at once),
+// drawing straight into the rows it stands for.
+class BandOfRows : public juce::ImagePixelData
+{
+public:
+    BandOfRows (const juce::Image::BitmapData& whole, int top, int rows)
+        : ImagePixelData (whole.pixelFormat, whole.width, rows),
+          first (whole.getLinePointer (top)),
+          lineStride (whole.lineStride),
+          pixelStride (whole.pixelStride)
+    {
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+    }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        const auto offset = (size_t) x * (size_t) pixelStride + (size_t) y * (size_t) lineStride;
+        bitmap.data = first + offset;
+        bitmap.size = (size_t) height * (size_t) lineStride - offset;
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.lineStride = lineStride;
+        bitmap.pixelStride = pixelStride;
+        if (mode != juce::Image::BitmapData::readOnly)
+            sendDataChangeMessage();
+    }
+
+    Ptr clone() override
+    {
+        juce::Image copy (pixelFormat, width, height, false, juce::SoftwareImageType());
+        const juce::Image::BitmapData target (copy, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y)
+            std::memcpy (target.getLinePointer (y), first + (size_t) y * (size_t) lineStride, (size_t) (width * pixelStride));
+        return copy.getPixelData();
+    }
+
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    juce::uint8* first;
+    int lineStride, pixelStride;
+};
+
 // Draws `image` in bands of rows on up to `threads` threads at once, three bands per thread so
 // that costlier rows even out, none shorter than `minRows`. `paintBand` draws the rows from
-// `top` on into a cleared image of their own, the band's height, making a graphics context of
-// its own on it (the framework's images and contexts are not shared between threads); the bands
-// are then copied into place. A new window size redraws millions of pixels of background: this
-// is what keeps it from stalling the window.
+// `top` on, given as an image of their own the band's height, on which it makes a graphics
+// context of its own: the bands draw straight into `image`, each into its own rows, and take no
+// memory of their own. A new window size redraws millions of pixels of background: this is
+// what keeps it from stalling the window.
 void drawInBands (juce::Image& image, int threads, int minRows,
                   const std::function<void (juce::Image& band, int top)>& paintBand)
 {
@@ -230,17 +278,13 @@ void drawInBands (juce::Image& image, int threads, int minRows,
     const int bands = std::clamp (height / std::max (minRows, 1), 1, 3 * std::max (threads, 1));
     std::atomic<int> nextBand { 0 };
 
-    const juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
-    const auto rowBytes = (size_t) target.width * (size_t) target.pixelStride;
+    const juce::Image::BitmapData whole (image, juce::Image::BitmapData::readWrite);
     const auto drawBands = [&] {
         for (int b = nextBand++; b < bands; b = nextBand++)
         {
-            const int top = height * b / bands, rows = height * (b + 1) / bands - top;
-            juce::Image band (image.getFormat(), target.width, rows, true, juce::SoftwareImageType());
+            const int top = height * b / bands;
+            juce::Image band (new BandOfRows (whole, top, height * (b + 1) / bands - top));
             paintBand (band, top);
-            const juce::Image::BitmapData source (band, juce::Image::BitmapData::readOnly);
-            for (int y = 0; y < rows; ++y)
-                std::memcpy (target.getLinePointer (top + y), source.getLinePointer (y), rowBytes);
         }
     };
 
@@ -270,7 +314,7 @@ juce::Image pitTileAt (float pixelsPerUnit, int threads)
 {
     const juce::SharedResourcePointer<PitTexture> pits;
     const int size = std::max (1, juce::roundToInt ((float) pitTile * pixelsPerUnit));
-    juce::Image tile (juce::Image::ARGB, size, size, false, juce::SoftwareImageType());
+    juce::Image tile (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
     drawInBands (tile, threads, 32, [&] (juce::Image& band, int top) {
         juce::Graphics g (band);
         g.setTiledImageFill (pits->image, 0, 0, 1.0f);
